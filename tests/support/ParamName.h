@@ -16,3 +16,7 @@ inline std::string testNameOf(std::string_view sentence) {
   }
   return name;
 }
+
+// A device profile as the last word of a test name: "ipad" names tablet,
+// every phone profile phone.
+inline std::string deviceTestName(std::string_view profile) { return profile == "ipad" ? "tablet" : "phone"; }

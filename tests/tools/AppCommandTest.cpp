@@ -119,7 +119,7 @@ class AppCommandTest : public ::testing::Test {
 };
 
 std::string phoneOrTablet(const ::testing::TestParamInfo<const char*>& info) {
-  return std::string(info.param) == "ipad" ? "tablet" : "phone";
+  return deviceTestName(info.param);
 }
 
 // A tour on a phone and a tablet: a test for each, as each plays a long tour.
@@ -326,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, AnnotationOnDevice,
                          ::testing::Values(std::pair{"iphone-4.7", "annotation.txt"},
                                            std::pair{"ipad", "annotation-tablet.txt"}),
                          [](const ::testing::TestParamInfo<std::pair<const char*, const char*>>& info) {
-                           return std::string(info.param.first) == "ipad" ? "tablet" : "phone";
+                           return deviceTestName(info.param.first);
                          });
 
 // A new home: the welcome screen's prompt, the tabs for an anonymous user, and
@@ -380,10 +380,7 @@ TEST_P(SignInScriptOnDevice, ReachesTheRealAccountScreens) {
   EXPECT_EQ(logged.find("fresh-pass-9"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(AppCommandTest, SignInScriptOnDevice, ::testing::Values("iphone-4.7", "ipad"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
-                         });
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, SignInScriptOnDevice, ::testing::Values("iphone-4.7", "ipad"), phoneOrTablet);
 
 TEST_F(AppCommandTest, WithoutAScriptShootsTheLaunch) {
   signIn();
@@ -691,10 +688,7 @@ TEST_P(WorksTourOnDevice, ShowsTheProfileTheChaptersAChapterAndAPublisherPage) {
                                std::string("app/works-") + shot + "-" + profile + ".png");
 }
 
-INSTANTIATE_TEST_SUITE_P(AppCommandTest, WorksTourOnDevice, ::testing::Values("iphone-4.7", "ipad"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
-                         });
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, WorksTourOnDevice, ::testing::Values("iphone-4.7", "ipad"), phoneOrTablet);
 
 // The store tour on one device, in a home and a server of its own: the store
 // home on the tab the seed draws, the store search's suggestions and results,
@@ -729,10 +723,7 @@ TEST_P(StoreTourOnDevice, ShowsTheStoreHomeItsSearchANamedPageTheColumnAndAnAuth
                                std::string("app/store-") + shot + "-" + profile + ".png");
 }
 
-INSTANTIATE_TEST_SUITE_P(AppCommandTest, StoreTourOnDevice, ::testing::Values("iphone-4.7", "ipad"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
-                         });
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, StoreTourOnDevice, ::testing::Values("iphone-4.7", "ipad"), phoneOrTablet);
 
 // The category tour on one device, in a home and a server of its own: the
 // picker from the store's toolbar, another category opened, and the landing
@@ -768,10 +759,7 @@ TEST_P(CategoryTourOnDevice, ShowsThePickerAnOpenCategoryAndALandingPage) {
                                std::string("app/store-") + shot + "-" + profile + ".png");
 }
 
-INSTANTIATE_TEST_SUITE_P(AppCommandTest, CategoryTourOnDevice, ::testing::Values("iphone-4.7", "ipad"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
-                         });
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, CategoryTourOnDevice, ::testing::Values("iphone-4.7", "ipad"), phoneOrTablet);
 
 // The works-list tour on one device, in a home and a server of its own: a
 // subcategory's list with its strip, the sort and filter panels, the filtered
@@ -803,10 +791,7 @@ TEST_P(WorksListTourOnDevice, ShowsTheListItsPanelsAndAFilteredList) {
                                std::string("app/store-") + shot + "-" + profile + ".png");
 }
 
-INSTANTIATE_TEST_SUITE_P(AppCommandTest, WorksListTourOnDevice, ::testing::Values("iphone-4.7", "ipad"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
-                         });
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, WorksListTourOnDevice, ::testing::Values("iphone-4.7", "ipad"), phoneOrTablet);
 
 // The purchased library on one device, in a home and a server of its own: the
 // reader's 45 works in covers and in rows, the sample book's download paused;
@@ -845,10 +830,7 @@ TEST_P(PurchasedOnDevice, ShowsTheOwnedWorksInCoversAndInRows) {
                                std::string("app/") + shot + "-" + profile + ".png");
 }
 
-INSTANTIATE_TEST_SUITE_P(AppCommandTest, PurchasedOnDevice, ::testing::Values("iphone-4.7", "ipad"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
-                         });
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, PurchasedOnDevice, ::testing::Values("iphone-4.7", "ipad"), phoneOrTablet);
 
 // Subscription management on one device, in a home and a server of its own:
 // the current subscriptions, the history with its marks, a row swiped and the
@@ -874,10 +856,7 @@ TEST_P(SubscriptionsOnDevice, ShowsBothTabsAndTheUnsubscribeQuestion) {
                                std::string("app/") + shot + "-" + profile + ".png");
 }
 
-INSTANTIATE_TEST_SUITE_P(AppCommandTest, SubscriptionsOnDevice, ::testing::Values("iphone-4.7", "ipad"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
-                         });
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, SubscriptionsOnDevice, ::testing::Values("iphone-4.7", "ipad"), phoneOrTablet);
 
 // The subscription update feed on one device, in a home and a server of its
 // own: the newest chapters and the manage button's sheet or popover.
@@ -903,9 +882,7 @@ TEST_P(SubscriptionUpdatesOnDevice, ShowsTheFeedAndItsManageChoices) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AppCommandTest, SubscriptionUpdatesOnDevice, ::testing::Values("iphone-4.7", "ipad"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
-                         });
+                         phoneOrTablet);
 
 // The purchase sheet tour on one device, in a home and a server of its own:
 // works 4 billed and paid (the success message said), a chapter billed under its own id, a purchase
@@ -937,10 +914,7 @@ TEST_P(PurchaseTourOnDevice, BillsPaysAChapterAndAFailure) {
                                std::string("app/") + shot + "-" + profile + ".png");
 }
 
-INSTANTIATE_TEST_SUITE_P(AppCommandTest, PurchaseTourOnDevice, ::testing::Values("iphone-4.7", "ipad"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
-                         });
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, PurchaseTourOnDevice, ::testing::Values("iphone-4.7", "ipad"), phoneOrTablet);
 
 // The credits tour on one device, in a home and a server of its own: the
 // balance page reached by its route, a voucher paid on the top-up screen (the
@@ -978,10 +952,7 @@ TEST_P(CreditsTourOnDevice, ShowsTheBalanceTopsUpAndOpensTheHistoriesAndTheQuest
                                std::string("app/") + shot + "-" + profile + ".png");
 }
 
-INSTANTIATE_TEST_SUITE_P(AppCommandTest, CreditsTourOnDevice, ::testing::Values("iphone-4.7", "ipad"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
-                         });
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, CreditsTourOnDevice, ::testing::Values("iphone-4.7", "ipad"), phoneOrTablet);
 
 // The money tour, a scene at a time on one device, each in a home and a server
 // of its own, reading the server's balances before and after each case.
@@ -1072,7 +1043,7 @@ TEST_P(MoneyAnonymousTopUpsOnDevice, GoToTheAccountSignedInNext) {
 }
 
 std::string moneySceneName(const ::testing::TestParamInfo<MoneyScene>& info) {
-  return std::string(info.param.profile) == "ipad" ? "tablet" : "phone";
+  return deviceTestName(info.param.profile);
 }
 INSTANTIATE_TEST_SUITE_P(AppCommandTest, MoneyTopUpsOnDevice,
                          ::testing::Values(MoneyScene{"top-ups", "iphone-4.7"}, MoneyScene{"top-ups", "ipad"}),
@@ -1131,7 +1102,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MoneyFaultsScene>& info) {
       return std::string(info.param.script).find("checkout") != std::string::npos
                  ? (std::string(info.param.profile) == "ipad" ? "checkout_tablet" : "checkout_phone")
-                 : (std::string(info.param.profile) == "ipad" ? "tablet" : "phone");
+                 : deviceTestName(info.param.profile);
     });
 
 // The cart tour on one device, in a home and a server of its own: the sample
@@ -1165,10 +1136,7 @@ TEST_P(CartTourOnDevice, SelectsDeletesChecksOutFailsAndEmpties) {
                                std::string("app/") + shot + "-" + profile + ".png");
 }
 
-INSTANTIATE_TEST_SUITE_P(AppCommandTest, CartTourOnDevice, ::testing::Values("iphone-4.7", "ipad"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
-                         });
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, CartTourOnDevice, ::testing::Values("iphone-4.7", "ipad"), phoneOrTablet);
 
 // The page verb answers in JSON from the page on top, and fails, naming the
 // line, without a page on screen or when the page's script throws.
@@ -1291,10 +1259,7 @@ TEST_P(WeiboShareOnDevice, AsksToBindThenComposesOnceWeiboAnswers) {
                                std::string("app/") + shot + "-" + profile + ".png");
 }
 
-INSTANTIATE_TEST_SUITE_P(AppCommandTest, WeiboShareOnDevice, ::testing::Values("iphone-4.7", "ipad"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
-                         });
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, WeiboShareOnDevice, ::testing::Values("iphone-4.7", "ipad"), phoneOrTablet);
 
 // The reader's compose sheets (a passage, an erratum, an illustration) on one
 // device, against a server the script fails once per sheet: each sheet empty,
@@ -1345,10 +1310,7 @@ TEST_P(ComposeReaderOnDevice, ThePassageAndErratumSheetsKeepTheirTextThroughAFai
                                  std::string("app/compose-") + sheet + state + "-" + profile + ".png");
 }
 
-INSTANTIATE_TEST_SUITE_P(AppCommandTest, ComposeReaderOnDevice, ::testing::Values("iphone-4.7", "ipad"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
-                         });
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, ComposeReaderOnDevice, ::testing::Values("iphone-4.7", "ipad"), phoneOrTablet);
 
 // The web pages' compose sheets on one device, under an X server of their own:
 // the works profile's, posted once the works' profile came, a column chapter's
@@ -1398,10 +1360,7 @@ TEST_P(ComposePagesOnDevice, TheWorksSheetPostsAfterTheProfileAndKeepsItsTextThr
                                  std::string("app/compose-") + sheet + "-" + state + "-" + profile + ".png");
 }
 
-INSTANTIATE_TEST_SUITE_P(AppCommandTest, ComposePagesOnDevice, ::testing::Values("iphone-4.7", "ipad"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
-                         });
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, ComposePagesOnDevice, ::testing::Values("iphone-4.7", "ipad"), phoneOrTablet);
 
 // An anonymous reader's share of a works profile on one device, its page under
 // an X server of its own: copying the link needs no account; Halvik asks to
@@ -1424,10 +1383,7 @@ TEST_P(ShareSignInOnDevice, CopyingNeedsNoAccountAndHalvikComposesAfterTheSignIn
                                std::string("app/") + shot + "-" + profile + ".png");
 }
 
-INSTANTIATE_TEST_SUITE_P(AppCommandTest, ShareSignInOnDevice, ::testing::Values("iphone-4.7", "ipad"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
-                         });
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, ShareSignInOnDevice, ::testing::Values("iphone-4.7", "ipad"), phoneOrTablet);
 
 // Moments on one device: the passage goes to WeChat as a card of the book's
 // page, and WeChat's answer shows the status.
@@ -1447,10 +1403,7 @@ TEST_P(MomentsShareOnDevice, SendsThePassageAndWeChatsAnswerShowsTheStatus) {
   expectPictureMatchesGolden(pictures.file("wechat-shared.png"), "app/wechat-shared-" + profile + ".png");
 }
 
-INSTANTIATE_TEST_SUITE_P(AppCommandTest, MomentsShareOnDevice, ::testing::Values("iphone-4.7", "ipad"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
-                         });
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, MomentsShareOnDevice, ::testing::Values("iphone-4.7", "ipad"), phoneOrTablet);
 
 }  // namespace
 

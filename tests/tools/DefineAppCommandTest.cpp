@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/ParamName.h"
 #include "tests/support/PictureGolden.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/ServeProcess.h"
@@ -62,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, DefineOnDevice,
                          ::testing::Values(DefineDevice{"iphone-4.7", "92 176 205 176", "40 176 205 176"},
                                            DefineDevice{"ipad", "126 194 248 194", "56 194 248 194"}),
                          [](const ::testing::TestParamInfo<DefineDevice>& info) {
-                           return std::string(info.param.profile) == "ipad" ? "tablet" : "phone";
+                           return deviceTestName(info.param.profile);
                          });
 
 }  // namespace

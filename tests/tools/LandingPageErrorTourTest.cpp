@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/ParamName.h"
 #include "tests/support/PictureGolden.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/ServeProcess.h"
@@ -37,7 +38,7 @@ TEST_P(LandingPageErrorOnDevice, AFailedFirstSliceShowsThePagesOwnErrorView) {
 
 INSTANTIATE_TEST_SUITE_P(AppCommandTest, LandingPageErrorOnDevice, ::testing::Values("iphone-4.7", "ipad"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                           return deviceTestName(info.param);
                          });
 
 }  // namespace

@@ -218,7 +218,7 @@ TEST_P(ReadCommandSettingsPanel, OpensFromTheControlCenterAndItsButtonsChangeThe
 
 INSTANTIATE_TEST_SUITE_P(ReadCommand, ReadCommandSettingsPanel, ::testing::Values("iphone-4.7", "ipad"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                           return deviceTestName(info.param);
                          });
 
 // The settings panel is one white at alpha 0.95 from its top edge down: the

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ParamName.h"
 #include "tests/support/PictureGolden.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/ServeProcess.h"
@@ -85,7 +86,7 @@ TEST_P(ReviewsOnDevice, WritesAReviewThatTheListPutsFirst) {
 
 INSTANTIATE_TEST_SUITE_P(AppCommandTest, ReviewsOnDevice, ::testing::Values("iphone-4.7", "ipad"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                           return deviceTestName(info.param);
                          });
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/graphics/CGImage.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/PictureGolden.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/ServeProcess.h"
@@ -95,9 +96,6 @@ TEST_P(UiRenderDemoGolden, MatchesItsGolden) {
 constexpr const char* kPhone = "iphone-4.7";
 constexpr const char* kTablet = "ipad";
 constexpr const char* kDark = " --theme dark";
-
-// The device as the last word of a test name.
-std::string deviceTestName(const char* profile) { return std::string(profile) == kTablet ? "tablet" : "phone"; }
 
 // The demo, its variant and the device, as "reader_contents_dark_phone".
 std::string demoGoldenName(const ::testing::TestParamInfo<DemoGolden>& info) {

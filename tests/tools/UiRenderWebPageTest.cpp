@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/graphics/CGImage.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -78,7 +79,7 @@ TEST_P(UiRenderWebGolden, MatchesItsGolden) {
 // The demo, its variant and the device, as "web_page_phone" or "web_screen_error_dark_tablet".
 std::string webGoldenName(const ::testing::TestParamInfo<WebGolden>& info) {
   std::string name = std::string(info.param.demo) + (*info.param.variant ? "_" : "") + info.param.variant + "_" +
-                     (std::string(info.param.profile) == "ipad" ? "tablet" : "phone");
+                     deviceTestName(info.param.profile);
   for (char& c : name)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return name;
