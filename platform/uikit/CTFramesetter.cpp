@@ -344,82 +344,98 @@ Ref<CTFramesetter> CTFramesetter::createWithAttributedString(const NSAttributedS
 CTFramesetter::CTFramesetter(const NSAttributedString& string)
     : string_(std::make_shared<const NSAttributedString>(string)) {}
 
-const CTFramesetter::Paragraph* CTFramesetter::paragraph(size_t index) {
+CTFramesetter::Paragraph CTFramesetter::setParagraph(uint64_t start) const {
   const std::u16string& units = string_->utf16();
+  uint64_t end = start;
+  while (end < cachedRange_.end() && !isParagraphSeparator(units[end])) ++end;
+  uint64_t next = end;
+  if (next < cachedRange_.end()) {
+    ++next;
+    if (units[end] == u'\r' && next < cachedRange_.end() && units[next] == u'\n') ++next;
+  }
+  return {makeBox(string_, {start, end - start}, cachedWidth_), next};
+}
+
+const CTFramesetter::Paragraph* CTFramesetter::paragraph(size_t index) {
   while (paragraphs_.size() <= index) {
     const uint64_t start = paragraphs_.empty() ? cachedRange_.location : paragraphs_.back().end;
     if (start >= cachedRange_.end()) return nullptr;
-    uint64_t end = start;
-    while (end < cachedRange_.end() && !isParagraphSeparator(units[end])) ++end;
-    uint64_t next = end;
-    if (next < cachedRange_.end()) {
-      ++next;
-      if (units[end] == u'\r' && next < cachedRange_.end() && units[next] == u'\n') ++next;
-    }
-    paragraphs_.push_back({makeBox(string_, {start, end - start}, cachedWidth_), next});
+    paragraphs_.push_back(setParagraph(start));
   }
   return &paragraphs_[index];
 }
 
-Ref<CTFrame> CTFramesetter::createFrame(NSRange range, CGRect rect, CTFrameOptions options) {
-  std::lock_guard<std::recursive_mutex> guard(textengine::lock());
+NSRange CTFramesetter::useRange(NSRange range, double width) {
   const uint64_t n = string_->length();
   range.location = std::min(range.location, n);
   range.length = range.length == 0 ? n - range.location : std::min(range.length, n - range.location);
-  const double width = rect.size.width;
   if (cachedRange_ != range || cachedWidth_ != width) {
     paragraphs_.clear();
     cachedRange_ = range;
     cachedWidth_ = width;
   }
+  return range;
+}
+
+bool CTFramesetter::placeLines(const Paragraph& paragraph, double height, int64_t maximumLines, Placement& at,
+                               CTFrame* frame) const {
+  const TextLayoutBox& box = *paragraph.box;
+  const Ref<NSParagraphStyle> style = styleAt(*string_, box.range.location);
+  PangoLayoutIter* iter = pango_layout_get_iter(box.layout);
+  bool room = true;
+  for (GSList* item = pango_layout_get_lines_readonly(box.layout); item; item = item->next) {
+    if (maximumLines > 0 && at.lines >= static_cast<size_t>(maximumLines)) {
+      room = false;
+      break;
+    }
+    auto* line = static_cast<PangoLayoutLine*>(item->data);
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+    const LineMetrics metrics = metricsOf(line);
+    // Line heights: the multiple scales the natural height, then the bounds
+    // clamp it; what is added or taken goes above the baseline.
+    const double natural = metrics.ascent + metrics.descent;
+    double target = style->lineHeightMultiple > 0 ? natural * style->lineHeightMultiple : natural;
+    if (style->maximumLineHeight > 0) target = std::min(target, style->maximumLineHeight);
+    target = std::max(target, style->minimumLineHeight);
+    const double baseline = at.pen + metrics.ascent + (target - natural);
+    if (baseline + metrics.descent > height + 1e-6) {
+      room = false;
+      break;
+    }
+    const uint64_t start = box.indexOfByte(line->start_index);
+    at.end = item->next ? box.indexOfByte(static_cast<PangoLayoutLine*>(item->next->data)->start_index) : paragraph.end;
+    ++at.lines;
+    if (frame) {
+      frame->lines_.push_back(std::make_shared<CTLine>(paragraph.box, line, NSRange{start, at.end - start}));
+      frame->origins_.push_back({points(logical.x), baseline});
+    }
+    at.widest = std::max(at.widest, points(logical.x) + metrics.width);
+    at.usedHeight = baseline + metrics.descent;
+    at.pen = baseline + metrics.descent + style->lineSpacing;
+    if (!item->next) at.pen += style->paragraphSpacing;
+    pango_layout_iter_next_line(iter);
+  }
+  pango_layout_iter_free(iter);
+  return room;
+}
+
+Ref<CTFrame> CTFramesetter::createFrame(NSRange range, CGRect rect, CTFrameOptions options) {
+  std::lock_guard<std::recursive_mutex> guard(textengine::lock());
+  const double width = rect.size.width;
+  range = useRange(range, width);
   auto frame = std::make_shared<CTFrame>();
   frame->rect_ = rect;
   frame->visible_ = {range.location, 0};
   if (range.length == 0) return frame;
 
   const double height = std::isfinite(rect.size.height) ? rect.size.height : std::numeric_limits<double>::infinity();
-  double pen = 0, widest = 0;
-  bool full = false;
-  for (size_t p = 0; !full; ++p) {
+  Placement at;
+  for (size_t p = 0;; ++p) {
     const Paragraph* paragraph = this->paragraph(p);
-    if (paragraph == nullptr) break;
-    const TextLayoutBox& box = *paragraph->box;
-    const Ref<NSParagraphStyle> style = styleAt(*string_, box.range.location);
-    PangoLayoutIter* iter = pango_layout_get_iter(box.layout);
-    for (GSList* item = pango_layout_get_lines_readonly(box.layout); item; item = item->next) {
-      if (options.maximumNumberOfLines > 0 && frame->lines_.size() >= static_cast<size_t>(options.maximumNumberOfLines)) {
-        full = true;
-        break;
-      }
-      auto* line = static_cast<PangoLayoutLine*>(item->data);
-      PangoRectangle logical;
-      pango_layout_iter_get_line_extents(iter, nullptr, &logical);
-      const LineMetrics metrics = metricsOf(line);
-      // Line heights: the multiple scales the natural height, then the bounds
-      // clamp it; what is added or taken goes above the baseline.
-      const double natural = metrics.ascent + metrics.descent;
-      double target = style->lineHeightMultiple > 0 ? natural * style->lineHeightMultiple : natural;
-      if (style->maximumLineHeight > 0) target = std::min(target, style->maximumLineHeight);
-      target = std::max(target, style->minimumLineHeight);
-      const double baseline = pen + metrics.ascent + (target - natural);
-      if (baseline + metrics.descent > height + 1e-6) {
-        full = true;
-        break;
-      }
-      const uint64_t start = box.indexOfByte(line->start_index);
-      const uint64_t end = item->next ? box.indexOfByte(static_cast<PangoLayoutLine*>(item->next->data)->start_index)
-                                      : paragraph->end;
-      frame->lines_.push_back(std::make_shared<CTLine>(paragraph->box, line, NSRange{start, end - start}));
-      frame->origins_.push_back({points(logical.x), baseline});
-      widest = std::max(widest, points(logical.x) + metrics.width);
-      frame->used_.height = baseline + metrics.descent;
-      pen = baseline + metrics.descent + style->lineSpacing;
-      if (!item->next) pen += style->paragraphSpacing;
-      pango_layout_iter_next_line(iter);
-    }
-    pango_layout_iter_free(iter);
+    if (paragraph == nullptr || !placeLines(*paragraph, height, options.maximumNumberOfLines, at, frame.get())) break;
   }
-  frame->used_.width = widest;
+  frame->used_ = {at.widest, at.usedHeight};
   if (!frame->lines_.empty()) {
     const NSRange last = frame->lines_.back()->stringRange();
     frame->visible_ = {range.location, last.end() - range.location};
@@ -432,7 +448,7 @@ Ref<CTFrame> CTFramesetter::createFrame(NSRange range, CGRect rect, CTFrameOptio
       rest->box_ = frame->lines_.back()->box_;
       frame->lines_.back() = rest->truncatedLine(width, type);
       frame->visible_ = {range.location, range.length};
-      widest = 0;
+      double widest = 0;
       for (size_t i = 0; i + 1 < frame->lines_.size(); ++i) {
         widest = std::max(widest, frame->origins_[i].x + frame->lines_[i]->typographicBounds(nullptr, nullptr, nullptr));
       }
@@ -445,6 +461,24 @@ Ref<CTFrame> CTFramesetter::createFrame(NSRange range, CGRect rect, CTFrameOptio
 
 CGSize CTFramesetter::suggestFrameSizeWithConstraints(NSRange range, CGSize constraints, NSRange* fitRange,
                                                       CTFrameOptions options) {
+  if (options.maximumNumberOfLines == 0 && !std::isfinite(constraints.height)) {
+    // Every line fits and none is cut: the size is summed paragraph by
+    // paragraph, and those past the cache are let go once measured, so a long
+    // text is measured in the memory of one paragraph.
+    std::lock_guard<std::recursive_mutex> guard(textengine::lock());
+    range = useRange(range, constraints.width);
+    Placement at;
+    const double height = std::numeric_limits<double>::infinity();
+    for (const Paragraph& paragraph : paragraphs_) placeLines(paragraph, height, 0, at, nullptr);
+    uint64_t start = paragraphs_.empty() ? cachedRange_.location : paragraphs_.back().end;
+    while (start < cachedRange_.end()) {
+      const Paragraph paragraph = setParagraph(start);
+      placeLines(paragraph, height, 0, at, nullptr);
+      start = paragraph.end;
+    }
+    if (fitRange) *fitRange = {range.location, at.lines > 0 ? at.end - range.location : 0};
+    return {at.widest, at.usedHeight};
+  }
   Ref<CTFrame> frame = createFrame(range, CGRect{{0, 0}, constraints}, options);
   if (fitRange) *fitRange = frame->visibleStringRange();
   return frame->usedSize();

@@ -104,8 +104,21 @@ class CTFramesetter : public NSObject {
     Ref<TextLayoutBox> box;
     uint64_t end;  // past its separator
   };
+  // Where lines stand while a frame is filled.
+  struct Placement {
+    double pen = 0, widest = 0, usedHeight = 0;
+    size_t lines = 0;
+    uint64_t end = 0;  // past the last line set
+  };
   // The paragraph at `index` of the cached range, set on first use; nullptr past the range.
   const Paragraph* paragraph(size_t index);
+  // The paragraph of the cached range that starts at `start`, set but not cached.
+  Paragraph setParagraph(uint64_t start) const;
+  // Caches `range` at `width`, dropping paragraphs set for another; returns the range clamped to the string.
+  NSRange useRange(NSRange range, double width);
+  // Places the paragraph's lines below the pen until `height` or the line limit is reached (then false);
+  // adds them to `frame` if given.
+  bool placeLines(const Paragraph& paragraph, double height, int64_t maximumLines, Placement& at, CTFrame* frame) const;
 
   Ref<const NSAttributedString> string_;
   NSRange cachedRange_{NSNotFound, 0};

@@ -125,21 +125,33 @@ void UILabel::setPreferredMaxLayoutWidth(double width) {
   invalidateIntrinsicContentSize();
 }
 
-Ref<CTFrame> UILabel::frameForSize(CGSize size, int64_t lines) const {
+CGRect UILabel::layoutRect(CGSize size, int64_t lines, CTFrameOptions& options) const {
   if (!framesetter_) framesetter_ = CTFramesetter::createWithAttributedString(*attributedText_);
-  CTFrameOptions options;
   options.maximumNumberOfLines = lines;
   options.truncatesLastLine = lineBreakMode_ >= NSLineBreakByTruncatingHead;
   // One line is set unwrapped, and cut only when truncating.
   double width = size.width > 0 && std::isfinite(size.width) ? size.width : INFINITY;
   if (lines == 1 && !options.truncatesLastLine) width = INFINITY;
   const double height = size.height > 0 && std::isfinite(size.height) ? size.height : INFINITY;
-  Ref<CTFrame> frame = framesetter_->createFrame({0, 0}, CGRectMake(0, 0, width, height), options);
-  if (!frame->lines().empty() || !std::isfinite(height) || attributedText_->length() == 0) return frame;
+  return CGRectMake(0, 0, width, height);
+}
+
+Ref<CTFrame> UILabel::frameForSize(CGSize size, int64_t lines) const {
+  CTFrameOptions options;
+  const CGRect rect = layoutRect(size, lines, options);
+  Ref<CTFrame> frame = framesetter_->createFrame({0, 0}, rect, options);
+  if (!frame->lines().empty() || !std::isfinite(rect.size.height) || attributedText_->length() == 0) return frame;
   // A label lower than its first line still shows that line, centred and cut
   // by its bounds.
   options.maximumNumberOfLines = 1;
-  return framesetter_->createFrame({0, 0}, CGRectMake(0, 0, width, INFINITY), options);
+  return framesetter_->createFrame({0, 0}, CGRectMake(0, 0, rect.size.width, INFINITY), options);
+}
+
+CGSize UILabel::usedSize(double width, int64_t lines) const {
+  CTFrameOptions options;
+  const CGRect rect = layoutRect({width, INFINITY}, lines, options);
+  // Measuring keeps no lines, which a long text with unlimited lines could not afford.
+  return framesetter_->suggestFrameSizeWithConstraints({0, 0}, rect.size, nullptr, options);
 }
 
 CGRect UILabel::textRectForBounds(CGRect bounds, int64_t lines) const {
@@ -166,13 +178,13 @@ CGSize UILabel::intrinsicContentSize() const {
   double width = INFINITY;
   if (numberOfLines_ != 1 && preferredMaxLayoutWidth_ > 0) width = preferredMaxLayoutWidth_;
   else if (wrapsAtSolvedWidth() && solvedWidth_ > 0) width = solvedWidth_;
-  const CGSize used = frameForSize({width, INFINITY}, numberOfLines_)->usedSize();
+  const CGSize used = usedSize(width, numberOfLines_);
   return {ceilToScreenPixel(used.width), ceilToScreenPixel(used.height)};
 }
 
 CGSize UILabel::sizeThatFits(CGSize size) const {
   if (attributedText_->length() == 0) return CGSizeZero;
-  const CGSize used = frameForSize({size.width, INFINITY}, numberOfLines_)->usedSize();
+  const CGSize used = usedSize(size.width, numberOfLines_);
   return {ceilToScreenPixel(used.width), ceilToScreenPixel(used.height)};
 }
 

@@ -65,7 +65,11 @@ class UILabel : public UIView {
   // The text with the label's properties applied over the whole of it.
   void applyLabelAttributes();
   void textChanged();
+  // The rectangle and options the text is set with within `size`.
+  CGRect layoutRect(CGSize size, int64_t lines, CTFrameOptions& options) const;
   Ref<CTFrame> frameForSize(CGSize size, int64_t lines) const;
+  // The size of frameForSize's frame for an infinite height, without setting it.
+  CGSize usedSize(double width, int64_t lines) const;
   bool wrapsAtSolvedWidth() const;
 
   Ref<NSAttributedString> attributedText_;
