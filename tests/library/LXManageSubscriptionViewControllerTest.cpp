@@ -266,45 +266,46 @@ TEST_F(LXManageSubscriptionViewControllerTest, AnEmptyTabShowsItsHint) {
   EXPECT_EQ(screen->hintLabel()->text(), "No subscription history");
 }
 
+// How a tab's first page fails, a test each: each opens the screen afresh.
+class LXManageSubscriptionFailedLoadTest : public LXManageSubscriptionViewControllerTest,
+                                           public ::testing::WithParamInterface<FailedReply> {};
+
 // A tab whose list fails to come, however it fails, shows the error and its
 // retry, never "No subscription"; the retry loads the list.
-TEST_F(LXManageSubscriptionViewControllerTest, AFailedLoadShowsTheErrorWithARetryNeverTheEmptyState) {
-  const std::vector<FailedReply> cases = failedReplies({
-      {"truncated JSON", 200, R"([{"id": 1, "works_id": 5, "title": "Ser)"},
-      {"rows of the wrong types", 200, R"([{"id": "one", "works_id": 5}, null, 7])"},
-      {"a reply of another shape", 200, R"({"works_id": 5})"},
-  });
-  for (const FailedReply& c : cases) {
-    SCOPED_TRACE(c.name);
-    PublisherServer::ScriptedReply reply;
-    reply.method = "GET";
-    reply.path = kListPath;
-    reply.status = c.status;
-    reply.body = c.body;
-    reply.headers = {{"X-Count", "8"}};
-    server->scriptReply(reply);
-    show();
-    EXPECT_TRUE(screen->data().empty());
-    EXPECT_TRUE(screen->hintLabel()->isHidden()) << "no \"No subscription\" for a list that never came";
-    ASSERT_FALSE(screen->errorView()->isHidden());
-    EXPECT_EQ(screen->errorView()->refreshButton()->titleForState(UIControlStateNormal), "Reload");
-    // The error stands in the middle of the screen, below the bar.
-    screenWindow->layoutIfNeeded();
-    const CGRect error = screen->errorView()->convertRectToView(screen->errorView()->bounds(), nullptr);
-    EXPECT_GT(error.size.height, 0);
-    EXPECT_GE(CGRectGetMinY(error), CGRectGetMaxY(screen->bar()->convertRectToView(screen->bar()->bounds(), nullptr)));
+TEST_P(LXManageSubscriptionFailedLoadTest, ShowsTheErrorWithARetryNeverTheEmptyState) {
+  PublisherServer::ScriptedReply reply;
+  reply.method = "GET";
+  reply.path = kListPath;
+  reply.status = GetParam().status;
+  reply.body = GetParam().body;
+  reply.headers = {{"X-Count", "8"}};
+  server->scriptReply(reply);
+  show();
+  EXPECT_TRUE(screen->data().empty());
+  EXPECT_TRUE(screen->hintLabel()->isHidden()) << "no \"No subscription\" for a list that never came";
+  ASSERT_FALSE(screen->errorView()->isHidden());
+  EXPECT_EQ(screen->errorView()->refreshButton()->titleForState(UIControlStateNormal), "Reload");
+  // The error stands in the middle of the screen, below the bar.
+  screenWindow->layoutIfNeeded();
+  const CGRect error = screen->errorView()->convertRectToView(screen->errorView()->bounds(), nullptr);
+  EXPECT_GT(error.size.height, 0);
+  EXPECT_GE(CGRectGetMinY(error), CGRectGetMaxY(screen->bar()->convertRectToView(screen->bar()->bounds(), nullptr)));
 
-    server->clearScripts();
-    screen->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
-    waitForListRequests(2);
-    EXPECT_TRUE(screen->errorView()->isHidden());
-    EXPECT_EQ(titles().size(), 7u) << "the reader's subscriptions";
-    EXPECT_EQ(listTargets().back(), "is_in_history=0&limit=20&start=0") << "the same page asked again";
-    screenWindow->setRootViewController(nullptr);
-    screen.reset();
-    settle();
-  }
+  server->clearScripts();
+  screen->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  waitForListRequests(2);
+  EXPECT_TRUE(screen->errorView()->isHidden());
+  EXPECT_EQ(titles().size(), 7u) << "the reader's subscriptions";
+  EXPECT_EQ(listTargets().back(), "is_in_history=0&limit=20&start=0") << "the same page asked again";
 }
+
+INSTANTIATE_TEST_SUITE_P(AFailedLoad, LXManageSubscriptionFailedLoadTest,
+                         ::testing::ValuesIn(failedReplies({
+                             {"truncated JSON", 200, R"([{"id": 1, "works_id": 5, "title": "Ser)"},
+                             {"rows of the wrong types", 200, R"([{"id": "one", "works_id": 5}, null, 7])"},
+                             {"a reply of another shape", 200, R"({"works_id": 5})"},
+                         })),
+                         failedReplyTestName);
 
 // Replies a server should never give: no crash, no endless paging, text shown as text.
 TEST_F(LXManageSubscriptionViewControllerTest, HostileRepliesEndTheTabQuietly) {

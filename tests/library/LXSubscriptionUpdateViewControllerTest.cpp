@@ -204,38 +204,39 @@ TEST_F(LXSubscriptionUpdateViewControllerTest, MarkAllMarksTheLoadedRowsAndTells
   ASSERT_TRUE(pumpMainUntil([&] { return requestsTo("PUT", "feeds/read_all") == 1; }));
 }
 
-// Replies a server should never give: no crash, no endless paging, text shown as text.
+// How the first load fails, a test each: each opens the screen afresh.
+class LXSubscriptionUpdateFailedLoadTest : public LXSubscriptionUpdateViewControllerTest,
+                                           public ::testing::WithParamInterface<FailedReply> {};
+
 // A first load that fails, however it fails, shows the error and its retry,
 // never "No update"; the retry loads the list.
-TEST_F(LXSubscriptionUpdateViewControllerTest, AFailedLoadShowsTheErrorWithARetryNeverTheEmptyState) {
-  const std::vector<FailedReply> cases = failedReplies({
-      {"truncated JSON", 200, R"([{"id": 3, "desc": "A ch)"},
-      // The server holds the reader's feed, but none of these rows can be read.
-      {"rows of the wrong types", 200, R"([{"id": "three", "desc": 5}, null, 7])"},
-      {"a reply of another shape", 200, R"({"id": 5})"},
-  });
-  for (const FailedReply& c : cases) {
-    SCOPED_TRACE(c.name);
-    scriptFeed(c.body, "0", 1, c.status);
-    show();
-    EXPECT_TRUE(screen->data().empty());
-    EXPECT_TRUE(screen->hintLabel()->isHidden()) << "no \"No update\" for a list that never came";
-    EXPECT_TRUE(screen->goToStoreButton()->isHidden());
-    ASSERT_FALSE(screen->errorView()->isHidden());
-    EXPECT_EQ(screen->errorView()->refreshButton()->titleForState(UIControlStateNormal), "Reload");
+TEST_P(LXSubscriptionUpdateFailedLoadTest, ShowsTheErrorWithARetryNeverTheEmptyState) {
+  scriptFeed(GetParam().body, "0", 1, GetParam().status);
+  show();
+  EXPECT_TRUE(screen->data().empty());
+  EXPECT_TRUE(screen->hintLabel()->isHidden()) << "no \"No update\" for a list that never came";
+  EXPECT_TRUE(screen->goToStoreButton()->isHidden());
+  ASSERT_FALSE(screen->errorView()->isHidden());
+  EXPECT_EQ(screen->errorView()->refreshButton()->titleForState(UIControlStateNormal), "Reload");
 
-    server->clearScripts();
-    server->clearRequests();
-    screen->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
-    waitForPages(1);
-    EXPECT_TRUE(screen->errorView()->isHidden());
-    EXPECT_FALSE(screen->data().empty()) << "the reader's feed";
-    makeRoot();
-    screen.reset();
-    settle();
-  }
+  server->clearScripts();
+  server->clearRequests();
+  screen->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  waitForPages(1);
+  EXPECT_TRUE(screen->errorView()->isHidden());
+  EXPECT_FALSE(screen->data().empty()) << "the reader's feed";
 }
 
+INSTANTIATE_TEST_SUITE_P(AFailedLoad, LXSubscriptionUpdateFailedLoadTest,
+                         ::testing::ValuesIn(failedReplies({
+                             {"truncated JSON", 200, R"([{"id": 3, "desc": "A ch)"},
+                             // The server holds the reader's feed, but none of these rows can be read.
+                             {"rows of the wrong types", 200, R"([{"id": "three", "desc": 5}, null, 7])"},
+                             {"a reply of another shape", 200, R"({"id": 5})"},
+                         })),
+                         failedReplyTestName);
+
+// Replies a server should never give: no crash, no endless paging, text shown as text.
 TEST_F(LXSubscriptionUpdateViewControllerTest, HostileRepliesEndQuietly) {
   struct Case {
     std::string count;

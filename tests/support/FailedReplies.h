@@ -1,8 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "tests/support/ParamName.h"
 
 // A reply that fails a screen's load, named for the test's trace.
 struct FailedReply {
@@ -23,4 +27,9 @@ inline std::vector<FailedReply> failedReplies(const std::vector<FailedReply>& of
   };
   replies.insert(replies.end(), ofTheReply.begin(), ofTheReply.end());
   return replies;
+}
+
+// A test per failed reply, named by it: "an HTML page" names AnHTMLPage.
+inline std::string failedReplyTestName(const ::testing::TestParamInfo<FailedReply>& info) {
+  return testNameOf(info.param.name);
 }

@@ -15,7 +15,6 @@
 #include "tests/account/ProfileFixture.h"
 #include "tests/support/FailedReplies.h"
 #include "tests/support/LoadCap.h"
-#include "tests/support/ParamName.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/web/display/PageScript.h"
 #include "tests/web/display/ProcessAppHome.h"
@@ -287,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(AFailedFirstPage, LXAccountBalanceFailedFirstPageTest,
                          ::testing::ValuesIn(failedReplies({
                              {"records of the wrong types", 200, R"([null, 5, "deposit"])"},
                          })),
-                         [](const auto& info) { return testNameOf(info.param.name); });
+                         failedReplyTestName);
 
 TEST_F(LXAccountBalanceScreensTest, TheHistorysRefreshCapsuleHasTheDevicesSize) {
   failHistories();

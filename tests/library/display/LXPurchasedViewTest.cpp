@@ -118,48 +118,48 @@ TEST_F(LXPurchasedViewTest, AnEmptyLibraryShowsTheHintAndItGoesOnTheNextRefresh)
   EXPECT_EQ(view->emptyHintLabel()->alpha(), 0);
 }
 
+// How the library fails to come, a test each: each opens the page afresh.
+class LXPurchasedViewFailedLoadTest : public LXPurchasedViewTest, public ::testing::WithParamInterface<FailedReply> {};
+
 // A library that fails to come, however it fails, shows the error and its
 // retry, never a blank page or the empty library's hint; the retry, once the
 // server is well again, brings the works.
-TEST_F(LXPurchasedViewTest, AFailedLoadShowsTheErrorWithARetryNeverTheEmptyState) {
-  const std::vector<FailedReply> cases = failedReplies({
-      {"truncated JSON", 200, R"([{"id": 9701, "title": "Wo)"},
-      {"works of the wrong types", 200, R"([null, 9701, "works"])"},
-      {"a reply of another shape", 200, R"({"id": 9701})"},
-  });
-  for (const FailedReply& c : cases) {
-    SCOPED_TRACE(c.name);
-    PublisherServer::ScriptedReply reply;
-    reply.method = "GET";
-    reply.path = "/api/v2/works/library";
-    reply.status = c.status;
-    reply.body = c.body;
-    reply.headers = {{"X-Count", "3"}};
-    server->scriptReply(reply);
-    show(LXPurchasedLibraryRequests::appContext());
-    view->reloadData();
-    ASSERT_TRUE(pumpMainUntil([&] { return !view->errorView()->isHidden(); }, kLoadCapSeconds));
-    EXPECT_FALSE(view->isLoaded());
-    EXPECT_EQ(cards(), 0u);
-    EXPECT_EQ(view->emptyHintLabel()->alpha(), 0) << "a library that never came is not an empty one";
-    EXPECT_EQ(view->errorView()->refreshButton()->titleForState(UIControlStateNormal), "Reload");
-    // Centred below the toolbar, over the page.
-    window->layoutIfNeeded();
-    const CGRect error = view->errorView()->frame();
-    EXPECT_GT(error.size.height, 0);
-    EXPECT_GE(CGRectGetMinY(error), CGRectGetMaxY(view->toolbar()->frame()));
-    EXPECT_NEAR(CGRectGetMidX(error), 375.0 / 2, 1);
+TEST_P(LXPurchasedViewFailedLoadTest, ShowsTheErrorWithARetryNeverTheEmptyState) {
+  PublisherServer::ScriptedReply reply;
+  reply.method = "GET";
+  reply.path = "/api/v2/works/library";
+  reply.status = GetParam().status;
+  reply.body = GetParam().body;
+  reply.headers = {{"X-Count", "3"}};
+  server->scriptReply(reply);
+  show(LXPurchasedLibraryRequests::appContext());
+  view->reloadData();
+  ASSERT_TRUE(pumpMainUntil([&] { return !view->errorView()->isHidden(); }, kLoadCapSeconds));
+  EXPECT_FALSE(view->isLoaded());
+  EXPECT_EQ(cards(), 0u);
+  EXPECT_EQ(view->emptyHintLabel()->alpha(), 0) << "a library that never came is not an empty one";
+  EXPECT_EQ(view->errorView()->refreshButton()->titleForState(UIControlStateNormal), "Reload");
+  // Centred below the toolbar, over the page.
+  window->layoutIfNeeded();
+  const CGRect error = view->errorView()->frame();
+  EXPECT_GT(error.size.height, 0);
+  EXPECT_GE(CGRectGetMinY(error), CGRectGetMaxY(view->toolbar()->frame()));
+  EXPECT_NEAR(CGRectGetMidX(error), 375.0 / 2, 1);
 
-    server->clearScripts();
-    view->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
-    EXPECT_TRUE(view->errorView()->isHidden()) << "the spinner stands in while it tries again";
-    ASSERT_TRUE(pumpMainUntil([&] { return view->isLoaded() && cards() > 0; }, kLoadCapSeconds));
-    EXPECT_TRUE(view->errorView()->isHidden());
-    view->removeFromSuperview();
-    view.reset();
-    pumpMainUntilIdle();
-  }
+  server->clearScripts();
+  view->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  EXPECT_TRUE(view->errorView()->isHidden()) << "the spinner stands in while it tries again";
+  ASSERT_TRUE(pumpMainUntil([&] { return view->isLoaded() && cards() > 0; }, kLoadCapSeconds));
+  EXPECT_TRUE(view->errorView()->isHidden());
 }
+
+INSTANTIATE_TEST_SUITE_P(AFailedLoad, LXPurchasedViewFailedLoadTest,
+                         ::testing::ValuesIn(failedReplies({
+                             {"truncated JSON", 200, R"([{"id": 9701, "title": "Wo)"},
+                             {"works of the wrong types", 200, R"([null, 9701, "works"])"},
+                             {"a reply of another shape", 200, R"({"id": 9701})"},
+                         })),
+                         failedReplyTestName);
 
 // A failed refresh over works on the page keeps them: the error stands in only for a list that never came.
 TEST_F(LXPurchasedViewTest, AFailedRefreshKeepsTheWorksShown) {

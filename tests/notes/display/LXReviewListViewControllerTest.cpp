@@ -166,41 +166,43 @@ TEST_F(LXReviewListViewControllerTest, AHugeListReplyEndsInTheErrorView) {
   EXPECT_FALSE(screen->firstReviewPageLoaded());
 }
 
+// How the first review page fails, a test each: each opens the screen afresh.
+class LXReviewListFailedPageTest : public LXReviewListViewControllerTest,
+                                   public ::testing::WithParamInterface<FailedReply> {};
+
 // A review page that fails to come, however it fails, shows the error view
 // with its refresh button, never an empty list; the refresh, once the server
 // is well, shows the reviews.
-TEST_F(LXReviewListViewControllerTest, AFailedPageShowsTheErrorWithARetry) {
-  const std::vector<FailedReply> cases = failedReplies({
-      {"truncated JSON", 200, R"([{"id": 3, "content": "Only o)"},
-      {"reviews of the wrong types", 200, R"([null, 3, "a review"])"},
-      {"a reply of another shape", 200, R"({"id": 3})"},
-  });
-  for (const FailedReply& c : cases) {
-    SCOPED_TRACE(c.name);
-    PublisherServer::ScriptedReply reply;
-    reply.method = "GET";
-    reply.path = "/api/v2/reviews";
-    reply.status = c.status;
-    reply.body = c.body;
-    reply.headers = {{"X-Count", "45"}};
-    server->scriptReply(reply);
-    auto screen = showList();
-    ASSERT_TRUE(screen);
-    ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }, kLoadCapSeconds));
-    EXPECT_FALSE(screen->firstReviewPageLoaded());
-    const Ref<LXWebErrorView>& error = screen->webView()->defaultErrorView();
-    ASSERT_FALSE(error->refreshButton()->isHidden()) << "the only way back must not be leaving the screen";
+TEST_P(LXReviewListFailedPageTest, ShowsTheErrorWithARetry) {
+  PublisherServer::ScriptedReply reply;
+  reply.method = "GET";
+  reply.path = "/api/v2/reviews";
+  reply.status = GetParam().status;
+  reply.body = GetParam().body;
+  reply.headers = {{"X-Count", "45"}};
+  server->scriptReply(reply);
+  auto screen = showList();
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }, kLoadCapSeconds));
+  EXPECT_FALSE(screen->firstReviewPageLoaded());
+  const Ref<LXWebErrorView>& error = screen->webView()->defaultErrorView();
+  ASSERT_FALSE(error->refreshButton()->isHidden()) << "the only way back must not be leaving the screen";
 
-    server->clearScripts();
-    error->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
-    ASSERT_TRUE(pumpMainUntil([&] { return screen->firstReviewPageLoaded(); }, kLoadCapSeconds));
-    ASSERT_TRUE(loadingViewGone(*screen));
-    EXPECT_FALSE(screen->webView()->isShowingErrorView());
-    EXPECT_EQ(reviewsShown(*screen), 20u);
-    window->setRootViewController(nullptr);
-    pumpMainUntilIdle();
-  }
+  server->clearScripts();
+  error->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  ASSERT_TRUE(pumpMainUntil([&] { return screen->firstReviewPageLoaded(); }, kLoadCapSeconds));
+  ASSERT_TRUE(loadingViewGone(*screen));
+  EXPECT_FALSE(screen->webView()->isShowingErrorView());
+  EXPECT_EQ(reviewsShown(*screen), 20u);
 }
+
+INSTANTIATE_TEST_SUITE_P(AFailedPage, LXReviewListFailedPageTest,
+                         ::testing::ValuesIn(failedReplies({
+                             {"truncated JSON", 200, R"([{"id": 3, "content": "Only o)"},
+                             {"reviews of the wrong types", 200, R"([null, 3, "a review"])"},
+                             {"a reply of another shape", 200, R"({"id": 3})"},
+                         })),
+                         failedReplyTestName);
 
 TEST_F(LXReviewListViewControllerTest, TheBarTitleIsCutWholeCharactersAtTheDevicesLimit) {
   struct Case {
