@@ -44,6 +44,25 @@ std::pair<Ref<LXAnnotation>, Ref<LXAnnotation>> outerUnderlines(const LXLocalAnn
   return {first, last};
 }
 
+// Places the annotation in the package version `etag`: the indices of its
+// paragraphs there, or none at all when either paragraph is gone from it.
+// False in the second case.
+bool placeInVersion(LXAnnotation& annotation, LXLocalAnnotationManagerDataSource& source, const std::string& etag) {
+  int64_t start = source.indexWithParagraphID(annotation.paragraphIDOfStartPoint(), annotation.packageID());
+  int64_t end = source.indexWithParagraphID(annotation.paragraphIDOfEndPoint(), annotation.packageID());
+  bool usable = start >= 0 && end >= 0;
+  if (usable) {
+    annotation.setParagraphIndexOfStartPoint(start);
+    annotation.setParagraphIndexOfEndPoint(end);
+  } else {
+    annotation.setPackageIndex(-1);
+    annotation.setParagraphIndexOfStartPoint(-1);
+    annotation.setParagraphIndexOfEndPoint(-1);
+  }
+  annotation.setEtag(etag);
+  return usable;
+}
+
 }  // namespace
 
 // --- Class level -----------------------------------------------------------------
@@ -142,18 +161,7 @@ bool LXLocalAnnotationManager::deriveLocation(const Ref<LXAnnotation>& annotatio
       annotation->paragraphIndexOfEndPoint() >= 0) {
     return annotation->isUsable();
   }
-  int64_t start = source->indexWithParagraphID(annotation->paragraphIDOfStartPoint(), annotation->packageID());
-  int64_t end = source->indexWithParagraphID(annotation->paragraphIDOfEndPoint(), annotation->packageID());
-  bool usable = start >= 0 && end >= 0;
-  if (usable) {
-    annotation->setParagraphIndexOfStartPoint(start);
-    annotation->setParagraphIndexOfEndPoint(end);
-  } else {
-    annotation->setPackageIndex(-1);
-    annotation->setParagraphIndexOfStartPoint(-1);
-    annotation->setParagraphIndexOfEndPoint(-1);
-  }
-  annotation->setEtag(etag);
+  bool usable = placeInVersion(*annotation, *source, *etag);
   DBResult result = database_.save(annotation);
   if (result == DBResultFailed || result == DBResultRefused) {
     annotation->setEtag(std::nullopt);
@@ -185,8 +193,9 @@ LXLocalAnnotationManager::Input LXLocalAnnotationManager::localInput(int64_t pac
 
 Ref<LXAnnotation> LXLocalAnnotationManager::save(const Input& input, LXLocalAnnotationManagerDataSource* source,
                                                  bool* failed) {
-  std::string uuid = input.UUID ? *input.UUID : NSUUID().UUIDString();
-  Ref<LXAnnotation> row = database_.findOrCreate<LXAnnotation>(Value(uuid));
+  // A key made here is new: there is no stored row to look for.
+  Ref<LXAnnotation> row = input.UUID ? database_.findOrCreate<LXAnnotation>(Value(*input.UUID))
+                                     : DBDatabase::newRow<LXAnnotation>(Value(NSUUID().UUIDString()));
   if (!row) {
     *failed = true;
     return nullptr;
@@ -216,6 +225,13 @@ Ref<LXAnnotation> LXLocalAnnotationManager::save(const Input& input, LXLocalAnno
   if (!row->etag() || row->etag()->empty()) {
     row->setParagraphIndexOfStartPoint(-1);
     row->setParagraphIndexOfEndPoint(-1);
+  }
+  // A new row is stored where it lies in the package at once, rather than
+  // written twice: an insert cannot find its values unchanged.
+  if (source && !row->isStored()) {
+    if (std::optional<std::string> etag = source->etagWithPackageID(input.packageID)) {
+      placeInVersion(*row, *source, *etag);
+    }
   }
   DBResult result = database_.save(row);
   if (result == DBResultNoChanges) return row;
