@@ -11,6 +11,7 @@
 #include "shell/root/LXCurrentLayoutConstants.h"
 #include "shell/root/LXRefreshControl.h"
 #include "tests/support/FailedReplies.h"
+#include "tests/support/ParamName.h"
 #include "tools/publisher/PublisherServer.h"
 #include "ui/look/ZKUIInterface.h"
 
@@ -155,45 +156,46 @@ TEST_F(LXNotificationListViewControllerTest, AnEmptyListShowsTheHintAndAMissingC
   EXPECT_TRUE(screen->hintLabel()->isHidden());
 }
 
-// A list that fails to come, however it fails, shows the error and its retry,
-// never "No notifications"; the retry loads the list.
-TEST_F(LXNotificationListViewControllerTest, AFailedLoadShowsTheErrorWithARetryNeverTheEmptyHint) {
-  server->addNotifications(kReader, 3);
-  const std::vector<FailedReply> cases = failedReplies({
-      {"truncated JSON", 200, R"([{"id": 9, "has_read": false, "content": "c)"},
-      {"a reply of another shape", 200, R"({"notifications": []})"},
-  });
-  for (const FailedReply& c : cases) {
-    SCOPED_TRACE(c.name);
-    PublisherServer::ScriptedReply reply;
-    reply.method = "GET";
-    reply.path = "/api/v2/notifications/mine";
-    reply.status = c.status;
-    reply.body = c.body;
-    reply.headers = {{"X-Count", "3"}};
-    server->scriptReply(reply);
-    show();
-    EXPECT_TRUE(screen->data().empty());
-    EXPECT_TRUE(screen->hintLabel()->isHidden()) << "no \"No notifications\" for a list that never came";
-    ASSERT_FALSE(screen->errorView()->isHidden());
-    EXPECT_EQ(screen->errorView()->refreshButton()->titleForState(UIControlStateNormal), "Reload");
-    // The error stands in the middle of the screen, below the bar.
-    screenWindow->layoutIfNeeded();
-    const CGRect error = screen->errorView()->convertRectToView(screen->errorView()->bounds(), nullptr);
-    EXPECT_GT(error.size.height, 0);
-    EXPECT_GE(CGRectGetMinY(error), CGRectGetMaxY(screen->bar()->convertRectToView(screen->bar()->bounds(), nullptr)));
+// How the list fails to come, a test each: each shows the screen afresh.
+class LXNotificationListFailedLoadTest : public LXNotificationListViewControllerTest,
+                                         public ::testing::WithParamInterface<FailedReply> {};
 
-    server->clearScripts();
-    screen->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
-    waitForPage(2);
-    EXPECT_TRUE(screen->errorView()->isHidden());
-    EXPECT_TRUE(screen->hintLabel()->isHidden());
-    EXPECT_EQ(screen->data().size(), 3u);
-    screenWindow->setRootViewController(nullptr);
-    screen.reset();
-    settle();
-  }
+// However the list fails, it shows the error and its retry, never "No
+// notifications"; the retry loads the list.
+TEST_P(LXNotificationListFailedLoadTest, ShowsTheErrorWithARetryNeverTheEmptyHint) {
+  server->addNotifications(kReader, 3);
+  PublisherServer::ScriptedReply reply;
+  reply.method = "GET";
+  reply.path = "/api/v2/notifications/mine";
+  reply.status = GetParam().status;
+  reply.body = GetParam().body;
+  reply.headers = {{"X-Count", "3"}};
+  server->scriptReply(reply);
+  show();
+  EXPECT_TRUE(screen->data().empty());
+  EXPECT_TRUE(screen->hintLabel()->isHidden()) << "no \"No notifications\" for a list that never came";
+  ASSERT_FALSE(screen->errorView()->isHidden());
+  EXPECT_EQ(screen->errorView()->refreshButton()->titleForState(UIControlStateNormal), "Reload");
+  // The error stands in the middle of the screen, below the bar.
+  screenWindow->layoutIfNeeded();
+  const CGRect error = screen->errorView()->convertRectToView(screen->errorView()->bounds(), nullptr);
+  EXPECT_GT(error.size.height, 0);
+  EXPECT_GE(CGRectGetMinY(error), CGRectGetMaxY(screen->bar()->convertRectToView(screen->bar()->bounds(), nullptr)));
+
+  server->clearScripts();
+  screen->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  waitForPage(2);
+  EXPECT_TRUE(screen->errorView()->isHidden());
+  EXPECT_TRUE(screen->hintLabel()->isHidden());
+  EXPECT_EQ(screen->data().size(), 3u);
 }
+
+INSTANTIATE_TEST_SUITE_P(AFailedLoad, LXNotificationListFailedLoadTest,
+                         ::testing::ValuesIn(failedReplies({
+                             {"truncated JSON", 200, R"([{"id": 9, "has_read": false, "content": "c)"},
+                             {"a reply of another shape", 200, R"({"notifications": []})"},
+                         })),
+                         [](const auto& info) { return testNameOf(info.param.name); });
 
 TEST_F(LXNotificationListViewControllerTest, UnusableRowsAreDroppedButCounted) {
   PublisherServer::ScriptedReply reply;

@@ -12,6 +12,7 @@
 #include "tests/store/StorePublisher.h"
 #include "tests/store/StoreTitleBar.h"
 #include "tests/support/FailedReplies.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/TempDir.h"
 #include "ui/controls/LXIconButton.h"
 #include "ui/look/LXLayoutConstants.h"
@@ -167,33 +168,37 @@ TEST_F(LXStoreScreensTest, ASectionPageThatFailsShowsTheError) {
   EXPECT_TRUE(screen->evaluatedScripts().empty());
 }
 
-// A section page that fails to come, however it fails, shows the error with
-// its refresh button, which asks again and draws the page once the server is well.
-TEST_F(LXStoreScreensTest, AFailedSectionPageShowsTheErrorWithARetry) {
-  const std::vector<FailedReply> cases = failedReplies({
-      {"truncated JSON", 200, R"({"name": "column", "tags": [{"id": 1, "title": "Ong)"},
-      {"sections of the wrong types", 200, R"({"name": "column", "tags": [null, 5, "Ongoing"]})"},
-      {"a reply of another shape", 200, R"("column")"},
-  });
-  for (const FailedReply& c : cases) {
-    SCOPED_TRACE(c.name);
-    server->scriptReply(scriptedGET("page_meta", c.status, c.body));
-    auto screen = open<LXStoreColumnHomeViewController>("qor:///column/");
-    screen->reloadData();
-    ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }));
-    EXPECT_TRUE(screen->evaluatedScripts().empty());
-    const Ref<LXWebErrorView>& error = screen->webView()->defaultErrorView();
-    ASSERT_FALSE(error->refreshButton()->isHidden()) << "the only way back must not be leaving the screen";
+// How a section page fails to come, a test each: each opens the page afresh.
+class LXStoreSectionPageFailedTest : public LXStoreScreensTest, public ::testing::WithParamInterface<FailedReply> {};
 
-    server->clearScripts();
-    error->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
-    ASSERT_TRUE(pumpMainUntil([&] { return !screen->evaluatedScripts().empty(); }));
-    EXPECT_FALSE(screen->webView()->isShowingErrorView());
-    auto reply = hvk_objectFromJSONString(argumentOf(screen->evaluatedScripts()[0], "renderSections"));
-    ASSERT_TRUE(reply && reply->isDictionary());
-    EXPECT_EQ((*reply)["tags"].count(), 3u);
-  }
+// However the page fails, it shows the error with its refresh button, which
+// asks again and draws the page once the server is well.
+TEST_P(LXStoreSectionPageFailedTest, ShowsTheErrorWithARetry) {
+  server->scriptReply(scriptedGET("page_meta", GetParam().status, GetParam().body));
+  auto screen = open<LXStoreColumnHomeViewController>("qor:///column/");
+  screen->reloadData();
+  ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }));
+  EXPECT_TRUE(screen->evaluatedScripts().empty());
+  const Ref<LXWebErrorView>& error = screen->webView()->defaultErrorView();
+  ASSERT_FALSE(error->refreshButton()->isHidden()) << "the only way back must not be leaving the screen";
+
+  server->clearScripts();
+  error->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  ASSERT_TRUE(pumpMainUntil([&] { return !screen->evaluatedScripts().empty(); }));
+  EXPECT_FALSE(screen->webView()->isShowingErrorView());
+  auto reply = hvk_objectFromJSONString(argumentOf(screen->evaluatedScripts()[0], "renderSections"));
+  ASSERT_TRUE(reply && reply->isDictionary());
+  EXPECT_EQ((*reply)["tags"].count(), 3u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    AFailedSectionPage, LXStoreSectionPageFailedTest,
+    ::testing::ValuesIn(failedReplies({
+        {"truncated JSON", 200, R"({"name": "column", "tags": [{"id": 1, "title": "Ong)"},
+        {"sections of the wrong types", 200, R"({"name": "column", "tags": [null, 5, "Ongoing"]})"},
+        {"a reply of another shape", 200, R"("column")"},
+    })),
+    [](const auto& info) { return testNameOf(info.param.name); });
 
 TEST_F(LXStoreScreensTest, AuthorPageWithItsDisplay) {
   auto screen = open<LXStoreAgentViewController>("qor:///agent/?id=7&display=grid");

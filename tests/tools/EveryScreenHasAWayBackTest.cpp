@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/ParamName.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/ServeProcess.h"
 
@@ -312,47 +313,62 @@ std::vector<Slice> everySlice() {
 INSTANTIATE_TEST_SUITE_P(Routes, EveryRouteHasAWayBack, ::testing::ValuesIn(everySlice()),
                          [](const auto& info) { return info.param.name; });
 
-// The screens that do something are left by doing it: a redeemed code, a
-// posted review, erratum and feedback, a paid bill and a picked category each
-// take their screen away, back to the root with the menu button. A signed-in
-// user's welcome screen goes by itself.
-TEST(EveryScreenHasAWayBack, EachScreenThatDoesSomethingLeavesWhenItIsDone) {
-  const std::string script =
-      "open \"qor://modal/coupon-redeem\"\nawait \"Redeem a Coupon\"\nwait 1\nscreens\n"
-      "type \"CREDIT5\"\nwait 1\ntap \"Redeem\"\nwait 2\nscreens\nexpect \"Menu\"\nwait 3\n"
-      "open \"qor://modal/review/add?worksID=1&rating=4\"\nwait 2\nscreens\n"
-      "type \"The harbour chapters carry it.\"\ntap \"Send\"\nawait \"Review posted\"\nwait 2\nscreens\n"
-      "expect \"Menu\"\nwait 3\n"
-      "open \"qor://modal/erratum?worksID=1&startParagraphID=3&startOffset=0&endParagraphID=3&endOffset=12\"\n"
-      "wait 2\nscreens\n"
-      "type \"A word is missing.\"\ntap \"Send\"\nwait 3\nscreens\nexpect \"Menu\"\nwait 3\n"
-      "open \"qor://modal/feedback_create\"\nwait 2\nscreens\n"
-      "type \"A tap at the right edge turns two pages at once.\"\ntap \"Send\"\nwait 3\nscreens\n"
-      "expect \"Menu\"\nwait 3\n"
-      "open \"qor://modal/purchase?worksID=4\"\nwait 3\nscreens\ntap \"Pay\"\nwait 1\nexpect \"Purchased\"\n"
-      "wait 5\nscreens\nexpect \"Menu\"\n"
-      "open \"qor://modal/store/category\"\nawait \"All of Fiction\"\nscreens\ntap \"All of Fiction\"\nwait 3\n"
-      "screens\nback\nwait 2\nscreens\nexpect \"Menu\"\n"
-      "open \"qor://modal/welcome\"\nwait 4\nscreens\nexpect \"Menu\"\n";
-  const AppRun run = playApp(script, true);
+// A screen that does something, how a user does it, and the screens shown
+// as it opens, after it is done and after any way back.
+struct Deed {
+  const char* what;
+  const char* script;
+  std::vector<std::string> screens;
+};
+
+void PrintTo(const Deed& deed, std::ostream* out) { *out << deed.what; }
+
+class EachScreenThatDoesSomething : public ::testing::TestWithParam<Deed> {};
+
+// A redeemed code, a posted review, erratum and feedback, a paid bill and a
+// picked category each take their screen away, back to the root with the menu
+// button. A signed-in user's welcome screen goes by itself. Each plays in an
+// app of its own.
+TEST_P(EachScreenThatDoesSomething, LeavesWhenItIsDone) {
+  const AppRun run = playApp(GetParam().script, true);
   ASSERT_EQ(run.status, 0) << run.out;
-  const std::vector<std::string> expected = {
-      "LXStoreHomeViewController > LXCouponRedeemViewController",
-      "LXStoreHomeViewController",
-      "LXStoreHomeViewController | LXWriteReviewViewController",
-      "LXStoreHomeViewController",
-      "LXStoreHomeViewController | LXErratumViewController",
-      "LXStoreHomeViewController",
-      "LXStoreHomeViewController | LXFeedbackComposeViewController",
-      "LXStoreHomeViewController",
-      "LXStoreHomeViewController | LXPurchaseViewController",
-      "LXStoreHomeViewController",
-      "LXStoreHomeViewController | LXStoreCategoryListViewController",
-      "LXStoreHomeViewController > LXStoreCategoryIndexViewController",
-      "LXStoreHomeViewController",
-      "LXStoreHomeViewController",
-  };
-  EXPECT_EQ(screensLines(run.out), expected) << run.out;
+  EXPECT_EQ(screensLines(run.out), GetParam().screens) << run.out;
 }
+
+const Deed kDeeds[] = {
+    {"a redeemed code",
+     "open \"qor://modal/coupon-redeem\"\nawait \"Redeem a Coupon\"\nwait 1\nscreens\n"
+     "type \"CREDIT5\"\nwait 1\ntap \"Redeem\"\nwait 2\nscreens\nexpect \"Menu\"\n",
+     {"LXStoreHomeViewController > LXCouponRedeemViewController", "LXStoreHomeViewController"}},
+    {"a posted review",
+     "open \"qor://modal/review/add?worksID=1&rating=4\"\nwait 2\nscreens\n"
+     "type \"The harbour chapters carry it.\"\ntap \"Send\"\nawait \"Review posted\"\nwait 2\nscreens\n"
+     "expect \"Menu\"\n",
+     {"LXStoreHomeViewController | LXWriteReviewViewController", "LXStoreHomeViewController"}},
+    {"a posted erratum",
+     "open \"qor://modal/erratum?worksID=1&startParagraphID=3&startOffset=0&endParagraphID=3&endOffset=12\"\n"
+     "wait 2\nscreens\n"
+     "type \"A word is missing.\"\ntap \"Send\"\nwait 3\nscreens\nexpect \"Menu\"\n",
+     {"LXStoreHomeViewController | LXErratumViewController", "LXStoreHomeViewController"}},
+    {"posted feedback",
+     "open \"qor://modal/feedback_create\"\nwait 2\nscreens\n"
+     "type \"A tap at the right edge turns two pages at once.\"\ntap \"Send\"\nwait 3\nscreens\n"
+     "expect \"Menu\"\n",
+     {"LXStoreHomeViewController | LXFeedbackComposeViewController", "LXStoreHomeViewController"}},
+    {"a paid bill",
+     "open \"qor://modal/purchase?worksID=4\"\nwait 3\nscreens\ntap \"Pay\"\nwait 1\nexpect \"Purchased\"\n"
+     "wait 5\nscreens\nexpect \"Menu\"\n",
+     {"LXStoreHomeViewController | LXPurchaseViewController", "LXStoreHomeViewController"}},
+    {"a picked category",
+     "open \"qor://modal/store/category\"\nawait \"All of Fiction\"\nscreens\ntap \"All of Fiction\"\nwait 3\n"
+     "screens\nback\nwait 2\nscreens\nexpect \"Menu\"\n",
+     {"LXStoreHomeViewController | LXStoreCategoryListViewController",
+      "LXStoreHomeViewController > LXStoreCategoryIndexViewController", "LXStoreHomeViewController"}},
+    {"a signed in welcome", "open \"qor://modal/welcome\"\nwait 4\nscreens\nexpect \"Menu\"\n",
+     {"LXStoreHomeViewController"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryScreenHasAWayBack, EachScreenThatDoesSomething, ::testing::ValuesIn(kDeeds),
+                         [](const auto& info) { return testNameOf(info.param.what); });
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
+#include "tests/support/ParamName.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/ServeProcess.h"
 
@@ -175,58 +178,96 @@ TEST_F(ShelfNotesCommandsTest, ABookmarkAgainAtTheSamePlaceIsTheRemovedOneRevive
   EXPECT_EQ(serve->stop(), 0);
 }
 
-TEST_F(ShelfNotesCommandsTest, ClearErrors) {
-  struct Case {
-    const char* arguments;
-    const char* message;
-  } signedOut[] = {
-      {"shelf", "qor shelf: not signed in: sign in with `qor login`"},
-      {"shelf add 42", "qor shelf: not signed in"},
-      {"notes 42", "qor notes: not signed in"},
-  };
-  for (const Case& c : signedOut) {
-    qor(c.arguments, 1);
-    EXPECT_TRUE(listingHas(errors, c.message)) << c.arguments << ": " << errors;
+// A mistaken command, and what its error says.
+struct Mistake {
+  const char* arguments;
+  const char* message;
+};
+
+// Mistakes made in one state, a test each slice: every one is a process of its own.
+struct Mistakes {
+  const char* what;
+  bool signedIn;  // signed in with the sample installed, or nobody signed in
+  std::vector<Mistake> made;
+};
+void PrintTo(const Mistakes& mistakes, std::ostream* out) { *out << mistakes.what; }
+
+class ShelfNotesMistakesTest : public ShelfNotesCommandsTest, public ::testing::WithParamInterface<Mistakes> {};
+
+// Each mistake fails with an error saying what is wrong; signed in, it prints
+// nothing and nothing of it reaches the database.
+TEST_P(ShelfNotesMistakesTest, FailWithAClearError) {
+  const Mistakes& mistakes = GetParam();
+  if (mistakes.signedIn) {
+    login();
+    installSample();
   }
-  login();
-  installSample();
-  const Case cases[] = {
-      {"shelf frob", "unknown action 'frob' (list, add, remove, search)"},
-      {"shelf add", "give one or more works ids"},
-      {"shelf add 0", "'0' is not a works id"},
-      {"shelf add 4x", "'4x' is not a works id"},
-      {"shelf remove 99999999999999999999", "'99999999999999999999' is not a works id"},
-      {"shelf list 3", "list takes no arguments"},
-      {"shelf search", "give the text to search for"},
-      {"notes", "give a works id"},
-      {"notes 43", "works 43 is not installed"},
-      {"notes 42 frob", "unknown action 'frob'"},
-      {"notes 42 bookmark 1001 111", "bookmark takes PKG PARA OFF"},
-      {"notes 42 underline 1001 111 1 111", "underline takes PKG P1 O1 P2 O2"},
-      {"notes 42 note 1001 111 1 111 2", "note takes PKG P1 O1 P2 O2 TEXT"},
-      {"notes 42 unnote 1001 111 1", "unnote takes PKG P1 O1 P2 O2"},
-      {"notes 42 bookmark 1001 111 x", "'x' is not an offset"},
-      {"notes 42 bookmark 1001 0 1", "'0' is not an id"},
-      {"notes 42 bookmark 1001 111 9223372036854775808", "is not an offset"},
-      {"notes 42 bookmark 999 111 5", "package 999 is not in works 42"},
-      {"notes 42 bookmark 1001 5555 0", "paragraph 5555 is not in package 1001"},
-      {"notes 42 bookmark 1001 111 100000", "offset 100000 is past the end of paragraph 111"},
-      {"notes 42 underline 1001 112 0 111 3", "the passage ends before it starts"},
-      {"notes 42 underline 1001 111 9 111 3", "the passage ends before it starts"},
-      {"notes 42 note 1001 111 1 111 2 ''", "give the note's text"},
-  };
-  for (const Case& c : cases) {
-    std::string out = qor(c.arguments, 1);
-    EXPECT_EQ(out, "") << c.arguments;
-    EXPECT_TRUE(listingHas(errors, c.message)) << c.arguments << ": " << errors;
+  for (const Mistake& m : mistakes.made) {
+    std::string out = qor(m.arguments, 1);
+    if (mistakes.signedIn) {
+      EXPECT_EQ(out, "") << m.arguments;
+    }
+    EXPECT_TRUE(listingHas(errors, m.message)) << m.arguments << ": " << errors;
   }
-  // Nothing of it reached the database.
+  if (!mistakes.signedIn) return;
   std::string counts = qor("db " + userHome() + "/db.sqlite");
   for (const char* table : {"LXLocalShelfItem: 0\n", "LXBookmark: 0\n", "LXAnnotation: 0\n"})
     EXPECT_TRUE(listingHas(counts, table)) << counts;
 }
 
-TEST_F(ShelfNotesCommandsTest, SignOutLeavesNoDatabaseAWithdrawnSignInKeepsIt) {
+const Mistakes kMistakes[] = {
+    {"signed out",
+     false,
+     {
+         {"shelf", "qor shelf: not signed in: sign in with `qor login`"},
+         {"shelf add 42", "qor shelf: not signed in"},
+         {"notes 42", "qor notes: not signed in"},
+     }},
+    {"shelf actions",
+     true,
+     {
+         {"shelf frob", "unknown action 'frob' (list, add, remove, search)"},
+         {"shelf add", "give one or more works ids"},
+         {"shelf add 0", "'0' is not a works id"},
+         {"shelf add 4x", "'4x' is not a works id"},
+         {"shelf remove 99999999999999999999", "'99999999999999999999' is not a works id"},
+         {"shelf list 3", "list takes no arguments"},
+         {"shelf search", "give the text to search for"},
+     }},
+    {"notes arguments",
+     true,
+     {
+         {"notes", "give a works id"},
+         {"notes 43", "works 43 is not installed"},
+         {"notes 42 frob", "unknown action 'frob'"},
+         {"notes 42 bookmark 1001 111", "bookmark takes PKG PARA OFF"},
+         {"notes 42 underline 1001 111 1 111", "underline takes PKG P1 O1 P2 O2"},
+         {"notes 42 note 1001 111 1 111 2", "note takes PKG P1 O1 P2 O2 TEXT"},
+         {"notes 42 unnote 1001 111 1", "unnote takes PKG P1 O1 P2 O2"},
+         {"notes 42 note 1001 111 1 111 2 ''", "give the note's text"},
+     }},
+    {"notes numbers",
+     true,
+     {
+         {"notes 42 bookmark 1001 111 x", "'x' is not an offset"},
+         {"notes 42 bookmark 1001 0 1", "'0' is not an id"},
+         {"notes 42 bookmark 1001 111 9223372036854775808", "is not an offset"},
+     }},
+    {"notes places",
+     true,
+     {
+         {"notes 42 bookmark 999 111 5", "package 999 is not in works 42"},
+         {"notes 42 bookmark 1001 5555 0", "paragraph 5555 is not in package 1001"},
+         {"notes 42 bookmark 1001 111 100000", "offset 100000 is past the end of paragraph 111"},
+         {"notes 42 underline 1001 112 0 111 3", "the passage ends before it starts"},
+         {"notes 42 underline 1001 111 9 111 3", "the passage ends before it starts"},
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(ClearErrors, ShelfNotesMistakesTest, ::testing::ValuesIn(kMistakes),
+                         [](const auto& info) { return testNameOf(info.param.what); });
+
+// Signing out takes the user's home, database and works with it.
+TEST_F(ShelfNotesCommandsTest, SignOutLeavesNoDatabase) {
   shelveSample();
   qor("logout");
   EXPECT_FALSE(fs::exists(userHome()));
@@ -238,7 +279,14 @@ TEST_F(ShelfNotesCommandsTest, SignOutLeavesNoDatabaseAWithdrawnSignInKeepsIt) {
   installSample();
   qor("shelf add 42");
   qor("notes 42 bookmark 1001 111 5");
-  // A server that never issued these tokens answers 103: the sign-in is withdrawn.
+  EXPECT_EQ(serve->stop(), 0);
+}
+
+// A server that never issued the tokens answers 103: the sign-in is
+// withdrawn, but the shelf and notes stay for the next sign-in.
+TEST_F(ShelfNotesCommandsTest, AWithdrawnSignInKeepsTheDatabase) {
+  shelveSample();
+  qor("notes 42 bookmark 1001 111 5");
   EXPECT_EQ(serve->stop(), 0);
   startServer();
   qor("shelf", 1);

@@ -120,12 +120,13 @@ void QorAppDriver::launch(const std::optional<std::string>& launchURL, const std
   settleUser();
   advance(kIntroSeconds - (launchPush ? kLaunchPushSeconds : 0));
   settleUser();
-  // A plain launch asked for the coupon: it shows once its image is in.
+  // A plain launch asked for the coupon: it shows once its image is in. A
+  // reply that names no image shows nothing, and the app falls quiet instead.
   if (!launchURL && context_->user() && context_->user()->isAuthorized() &&
       !delegate_->shouldCheckForCouponGiveAway()) {
-    pumpMainUntil(
-        [&] { return std::dynamic_pointer_cast<LXCouponGiveAwayViewController>(root()->lx_topViewControlller()) != nullptr; },
-        kServerWallSeconds);
+    quiesce(kServerWallSeconds, [&] {
+      return std::dynamic_pointer_cast<LXCouponGiveAwayViewController>(root()->lx_topViewControlller()) != nullptr;
+    });
     advance(1.0);
   }
   quiesce(kWaitWallCapSeconds);
@@ -204,11 +205,12 @@ double QorAppDriver::waitWallCap() const {
   return capOverride_ ? std::min(cap, *capOverride_) : cap;
 }
 
-QorAppBusy QorAppDriver::quiesce(double wallSeconds) {
+QorAppBusy QorAppDriver::quiesce(double wallSeconds, const std::function<bool()>& done) {
   QorAppBusy busy;
   int quiet = 0;
   pumpMainUntil(
       [&] {
+        if (done && done()) return true;
         busy = qorLookAppBusy();
         quiet = busy.any() ? 0 : quiet + 1;
         return quiet >= app_driver::kQuietLooks;

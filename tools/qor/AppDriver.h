@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -74,8 +75,9 @@ class QorAppDriver {
   // Waits, for at most `wallSeconds` of real time, until main, the background
   // queues (API replies, downloads, the reader's queues, image decoding, event
   // files) and the network have had nothing to do for several looks in a row.
-  // Returns what was still busy when the time ran out.
-  QorAppBusy quiesce(double wallSeconds);
+  // Returns what was still busy when the time ran out. A `done` that holds
+  // ends the wait sooner.
+  QorAppBusy quiesce(double wallSeconds, const std::function<bool()>& done = nullptr);
   // Until the signed-in user's refreshes answered.
   void settleUser();
   // The wall cap of a wait; a setting or setWaitCap may lower it (never raise it).

@@ -11,6 +11,7 @@
 #include "tests/account/ProfileFixture.h"
 #include "tests/support/FailedReplies.h"
 #include "tests/support/LoadCap.h"
+#include "tests/support/ParamName.h"
 #include "tests/web/display/PageScript.h"
 #include "tests/web/display/ProcessAppHome.h"
 #include "web/base/LXWebTemplatesManager.h"
@@ -169,45 +170,48 @@ TEST_F(LXCouponListViewControllerTest, AProfileRefreshReloadsSilentlyAndAFailure
   EXPECT_FALSE(showsMore());
 }
 
-// A reload that fails over a list with no coupon, however it fails, shows the
-// error and its retry, never "No coupons yet"; the retry loads the list.
-TEST_F(LXCouponListViewControllerTest, AFailedReloadOverAnEmptyListShowsTheErrorNeverTheEmptyList) {
-  const std::vector<FailedReply> cases = failedReplies({
-      {"coupons of the wrong types", 200, R"([null, 5, "coupon"])"},
-      {"a reply of another shape", 200, R"({"not": "a list"})"},
-  });
-  for (const FailedReply& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_NO_FATAL_FAILURE(signIn("second", "fixture-pass-2"));
-    failListRequests(200, 1, "[]");
-    server->clearRequests();
-    list = LXCouponListViewController::initWithCouponListKind(LXCouponListKindAvailable);
-    container = LXRootViewController::create();
-    window->setRootViewController(container);
-    advance(0.5);
-    container->lx_pushViewController(list, true);
-    advance(0.6);
-    ASSERT_TRUE(pumpMainUntil([&] { return !listQueries().empty() && !list->showsActivityIndicatorView(); }, 20));
-    advance(0.5);
-    ASSERT_NE(page("document.body.textContent").find("No coupons yet"), std::string::npos);
-    ASSERT_FALSE(list->showsErrorView());
+// How a reload fails over a list with no coupon, a test each: each opens the list afresh.
+class LXCouponListFailedReloadTest : public LXCouponListViewControllerTest,
+                                     public ::testing::WithParamInterface<FailedReply> {};
 
-    failListRequests(c.status, 1, c.body);
-    NSNotificationCenter::defaultCenter()->postNotificationName(LXCouponRedeemViewControllerDidFinishRedemptionNotification);
-    ASSERT_TRUE(pumpMainUntil([&] { return listQueries().size() == 2; }, 20));
-    EXPECT_TRUE(pumpMainUntil([&] { return list->showsErrorView(); }, 20))
-        << "no \"No coupons yet\" for a list that did not come";
-    advance(0.5);
-    EXPECT_EQ(list->webView()->alpha(), 0);
+// However the reload fails, it shows the error and its retry, never "No
+// coupons yet"; the retry loads the list.
+TEST_P(LXCouponListFailedReloadTest, ShowsTheErrorNeverTheEmptyList) {
+  ASSERT_NO_FATAL_FAILURE(signIn("second", "fixture-pass-2"));
+  failListRequests(200, 1, "[]");
+  server->clearRequests();
+  list = LXCouponListViewController::initWithCouponListKind(LXCouponListKindAvailable);
+  container = LXRootViewController::create();
+  window->setRootViewController(container);
+  advance(0.5);
+  container->lx_pushViewController(list, true);
+  advance(0.6);
+  ASSERT_TRUE(pumpMainUntil([&] { return !listQueries().empty() && !list->showsActivityIndicatorView(); }, 20));
+  advance(0.5);
+  ASSERT_NE(page("document.body.textContent").find("No coupons yet"), std::string::npos);
+  ASSERT_FALSE(list->showsErrorView());
 
-    list->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
-    advance(0.5);
-    ASSERT_TRUE(pumpMainUntil([&] { return !list->showsErrorView() && !list->showsActivityIndicatorView(); }, 20));
-    advance(0.5);
-    EXPECT_EQ(couponsShown(), 10u);
-    server->clearScripts();
-  }
+  failListRequests(GetParam().status, 1, GetParam().body);
+  NSNotificationCenter::defaultCenter()->postNotificationName(LXCouponRedeemViewControllerDidFinishRedemptionNotification);
+  ASSERT_TRUE(pumpMainUntil([&] { return listQueries().size() == 2; }, 20));
+  EXPECT_TRUE(pumpMainUntil([&] { return list->showsErrorView(); }, 20))
+      << "no \"No coupons yet\" for a list that did not come";
+  advance(0.5);
+  EXPECT_EQ(list->webView()->alpha(), 0);
+
+  list->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  advance(0.5);
+  ASSERT_TRUE(pumpMainUntil([&] { return !list->showsErrorView() && !list->showsActivityIndicatorView(); }, 20));
+  advance(0.5);
+  EXPECT_EQ(couponsShown(), 10u);
 }
+
+INSTANTIATE_TEST_SUITE_P(AFailedReloadOverAnEmptyList, LXCouponListFailedReloadTest,
+                         ::testing::ValuesIn(failedReplies({
+                             {"coupons of the wrong types", 200, R"([null, 5, "coupon"])"},
+                             {"a reply of another shape", 200, R"({"not": "a list"})"},
+                         })),
+                         [](const auto& info) { return testNameOf(info.param.name); });
 
 TEST_F(LXCouponListViewControllerTest, AFailedFirstLoadShowsTheErrorViewWhichANotificationLeavesInFront) {
   ASSERT_NO_FATAL_FAILURE(signIn("second", "fixture-pass-2"));
