@@ -11,7 +11,6 @@
 #include "shell/root/LXCurrentLayoutConstants.h"
 #include "shell/root/LXRefreshControl.h"
 #include "tests/support/FailedReplies.h"
-#include "tests/support/ParamName.h"
 #include "tools/publisher/PublisherServer.h"
 #include "ui/look/ZKUIInterface.h"
 
@@ -195,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(AFailedLoad, LXNotificationListFailedLoadTest,
                              {"truncated JSON", 200, R"([{"id": 9, "has_read": false, "content": "c)"},
                              {"a reply of another shape", 200, R"({"notifications": []})"},
                          })),
-                         [](const auto& info) { return testNameOf(info.param.name); });
+                         failedReplyTestName);
 
 TEST_F(LXNotificationListViewControllerTest, UnusableRowsAreDroppedButCounted) {
   PublisherServer::ScriptedReply reply;

@@ -12,7 +12,6 @@
 #include "tests/store/StorePublisher.h"
 #include "tests/store/StoreTitleBar.h"
 #include "tests/support/FailedReplies.h"
-#include "tests/support/ParamName.h"
 #include "tests/support/TempDir.h"
 #include "ui/controls/LXIconButton.h"
 #include "ui/look/LXLayoutConstants.h"
@@ -198,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"sections of the wrong types", 200, R"({"name": "column", "tags": [null, 5, "Ongoing"]})"},
         {"a reply of another shape", 200, R"("column")"},
     })),
-    [](const auto& info) { return testNameOf(info.param.name); });
+    failedReplyTestName);
 
 TEST_F(LXStoreScreensTest, AuthorPageWithItsDisplay) {
   auto screen = open<LXStoreAgentViewController>("qor:///agent/?id=7&display=grid");

@@ -11,7 +11,6 @@
 #include "tests/account/ProfileFixture.h"
 #include "tests/support/FailedReplies.h"
 #include "tests/support/LoadCap.h"
-#include "tests/support/ParamName.h"
 #include "tests/web/display/PageScript.h"
 #include "tests/web/display/ProcessAppHome.h"
 #include "web/base/LXWebTemplatesManager.h"
@@ -211,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(AFailedReloadOverAnEmptyList, LXCouponListFailedReloadT
                              {"coupons of the wrong types", 200, R"([null, 5, "coupon"])"},
                              {"a reply of another shape", 200, R"({"not": "a list"})"},
                          })),
-                         [](const auto& info) { return testNameOf(info.param.name); });
+                         failedReplyTestName);
 
 TEST_F(LXCouponListViewControllerTest, AFailedFirstLoadShowsTheErrorViewWhichANotificationLeavesInFront) {
   ASSERT_NO_FATAL_FAILURE(signIn("second", "fixture-pass-2"));
