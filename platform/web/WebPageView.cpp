@@ -329,11 +329,15 @@ void WebPageView::mirrorScrollPosition() {
 
 void WebPageView::proxyScrolled() {
   if (!page_ || !hasContent_) return;
-  if (scrollInFlight_) {
+  if (scrollsInFlight_ > 0) {
     scrollWanted_ = true;
     return;
   }
   sendScroll();
+}
+
+void WebPageView::sendWaitingScroll() {
+  if (page_ && scrollWanted_) sendScroll();
 }
 
 void WebPageView::sendScroll() {
@@ -342,14 +346,14 @@ void WebPageView::sendScroll() {
   std::weak_ptr<bool> alive = alive_;
   // Counted as sent, not as moved: a position read before a waiting scroll went is old too.
   ++scrollsSent_;
-  scrollInFlight_ = true;
+  ++scrollsInFlight_;
   scrollWanted_ = false;
   page_->evaluateJavaScript("window.scrollTo(" + std::to_string(offset.x + inset.left) + "," +
                                 std::to_string(offset.y + inset.top) + ")",
                             [this, alive](const WebScriptResult&) {
                               if (alive.expired()) return;
-                              scrollInFlight_ = false;
-                              if (scrollWanted_) sendScroll();
+                              --scrollsInFlight_;
+                              if (scrollWanted_ && scrollsInFlight_ == 0) sendScroll();
                               requestSnapshot();
                             });
 }
@@ -406,6 +410,7 @@ std::string typingScript(const std::string& textLiteral, bool deleting) {
 
 void WebPageView::tapAt(CGPoint point) {
   if (!page_) return;
+  sendWaitingScroll();
   page_->click(point.x, point.y);
   std::weak_ptr<bool> alive = alive_;
   Weak<WebPageView> weak = weakSelfAs<WebPageView>();
@@ -504,6 +509,7 @@ void WebPageView::evaluateJavaScript(const std::string& script,
     }
     return;
   }
+  sendWaitingScroll();
   std::weak_ptr<bool> alive = alive_;
   page_->evaluateJavaScript(script, [this, alive, completion](const WebScriptResult& result) {
     if (alive.expired()) return;

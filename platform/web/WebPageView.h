@@ -128,6 +128,9 @@ class WebPageView : public UIView, public UITextInput, protected WebPageClient {
   void requestSnapshot();
   // Reads the page's extent and offset into the scroll view, then snapshots.
   void mirrorScrollPosition();
+  // Sends the scroll view's move still waiting, if any: the owner's scripts
+  // and clicks see the page where the scroll view is.
+  void sendWaitingScroll();
   // A document finished loading: pads its root by the insets, mirrors, snapshots.
   void pageContentLoaded();
   std::optional<WebSchemeReply> pageSchemeRequest(const WebSchemeRequest& request) override;
@@ -199,7 +202,7 @@ class WebPageView : public UIView, public UITextInput, protected WebPageClient {
   uint64_t scrollsSent_ = 0;
   // Only the latest offset matters: while the page has not answered one
   // scroll, the scroll view's moves wait as one, sent once it answers.
-  bool scrollInFlight_ = false;
+  int scrollsInFlight_ = 0;
   bool scrollWanted_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // Whether a field of the page has the focus a tap gave it.
