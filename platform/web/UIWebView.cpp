@@ -62,6 +62,7 @@ bool UIWebView::isLoading() { return hasPage() && page()->isLoading(); }
 
 std::optional<std::string> UIWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
   if (!hasPage()) return std::nullopt;
+  sendWaitingScroll();
   auto answer = std::make_shared<std::optional<std::string>>();
   page()->evaluateJavaScript(script, [answer](const WebScriptResult& result) { *answer = result.error ? "" : result.text; });
   WebEngine::shared().iterateUntil([answer] { return answer->has_value(); }, kSynchronousScriptCapSeconds);

@@ -260,23 +260,35 @@ void WebPageView::markSnapshotStale() {
 
 void WebPageView::takeSnapshot(std::shared_ptr<bool> came) {
   uint64_t generation = ++snapshotGeneration_;
+  // This picture comes after every change asked for so far.
+  snapshotWanted_ = false;
+  ++snapshotsInFlight_;
   std::weak_ptr<bool> alive = alive_;
   double scale = UIScreen::mainScreen()->scale();
   page_->takeSnapshot([this, alive, generation, scale, came](Ref<CGImage> image) {
     if (came) *came = true;
+    if (alive.expired()) return;
+    --snapshotsInFlight_;
     // A newer picture than the one shown counts, even when a later one was
     // asked for meanwhile (a script's reply asks while a window waits).
-    if (alive.expired() || !image || generation <= shownSnapshot_) return;
-    shownSnapshot_ = generation;
-    if (generation == snapshotGeneration_) snapshotStale_ = false;
-    layer()->setContentsScale(scale);
-    layer()->setContents(image);
+    if (image && generation > shownSnapshot_) {
+      shownSnapshot_ = generation;
+      if (generation == snapshotGeneration_ && !snapshotWanted_) snapshotStale_ = false;
+      layer()->setContentsScale(scale);
+      layer()->setContents(image);
+    }
+    // The page changed after this picture was asked for: one more shows where it ended.
+    if (snapshotWanted_ && snapshotsInFlight_ == 0) takeSnapshot(nullptr);
   });
 }
 
 void WebPageView::requestSnapshot() {
   if (!page_) return;
   markSnapshotStale();
+  if (snapshotsInFlight_ > 0) {
+    snapshotWanted_ = true;
+    return;
+  }
   takeSnapshot(nullptr);
 }
 
@@ -317,14 +329,32 @@ void WebPageView::mirrorScrollPosition() {
 
 void WebPageView::proxyScrolled() {
   if (!page_ || !hasContent_) return;
+  if (scrollsInFlight_ > 0) {
+    scrollWanted_ = true;
+    return;
+  }
+  sendScroll();
+}
+
+void WebPageView::sendWaitingScroll() {
+  if (page_ && scrollWanted_) sendScroll();
+}
+
+void WebPageView::sendScroll() {
   UIEdgeInsets inset = scrollView_->contentInset();
   CGPoint offset = scrollView_->contentOffset();
   std::weak_ptr<bool> alive = alive_;
+  // Counted as sent, not as moved: a position read before a waiting scroll went is old too.
   ++scrollsSent_;
+  ++scrollsInFlight_;
+  scrollWanted_ = false;
   page_->evaluateJavaScript("window.scrollTo(" + std::to_string(offset.x + inset.left) + "," +
                                 std::to_string(offset.y + inset.top) + ")",
                             [this, alive](const WebScriptResult&) {
-                              if (!alive.expired()) requestSnapshot();
+                              if (alive.expired()) return;
+                              --scrollsInFlight_;
+                              if (scrollWanted_ && scrollsInFlight_ == 0) sendScroll();
+                              requestSnapshot();
                             });
 }
 
@@ -380,6 +410,7 @@ std::string typingScript(const std::string& textLiteral, bool deleting) {
 
 void WebPageView::tapAt(CGPoint point) {
   if (!page_) return;
+  sendWaitingScroll();
   page_->click(point.x, point.y);
   std::weak_ptr<bool> alive = alive_;
   Weak<WebPageView> weak = weakSelfAs<WebPageView>();
@@ -432,6 +463,8 @@ void WebPageView::deleteBackward() {
 void WebPageView::scrollPageTo(CGPoint offset) {
   if (!page_) return;
   UIEdgeInsets inset = scrollView_->contentInset();
+  // The scroll view's move still waiting is older than this request, which the mirror then brings back.
+  scrollWanted_ = false;
   page_->setScrollOffset(offset.x + inset.left, offset.y + inset.top);
   mirrorScrollPosition();
 }
@@ -476,6 +509,7 @@ void WebPageView::evaluateJavaScript(const std::string& script,
     }
     return;
   }
+  sendWaitingScroll();
   std::weak_ptr<bool> alive = alive_;
   page_->evaluateJavaScript(script, [this, alive, completion](const WebScriptResult& result) {
     if (alive.expired()) return;

@@ -128,6 +128,9 @@ class WebPageView : public UIView, public UITextInput, protected WebPageClient {
   void requestSnapshot();
   // Reads the page's extent and offset into the scroll view, then snapshots.
   void mirrorScrollPosition();
+  // Sends the scroll view's move still waiting, if any: the owner's scripts
+  // and clicks see the page where the scroll view is.
+  void sendWaitingScroll();
   // A document finished loading: pads its root by the insets, mirrors, snapshots.
   void pageContentLoaded();
   std::optional<WebSchemeReply> pageSchemeRequest(const WebSchemeRequest& request) override;
@@ -151,6 +154,8 @@ class WebPageView : public UIView, public UITextInput, protected WebPageClient {
   void markSnapshotStale();
   // `came` (when given) is set once WebKit answered.
   void takeSnapshot(std::shared_ptr<bool> came);
+  // Sends the scroll view's offset to the page; a snapshot follows its answer.
+  void sendScroll();
   void decideNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) final;
   void navigationAllowed(const WebNavigation& navigation);
   // The main frame's load started or moved: only its own address's secret stays.
@@ -188,9 +193,17 @@ class WebPageView : public UIView, public UITextInput, protected WebPageClient {
   // Snapshots are numbered as asked; an older one never replaces a newer.
   uint64_t snapshotGeneration_ = 0;
   uint64_t shownSnapshot_ = 0;
+  // A page takes longer to picture than a scroll's frame lasts: while one
+  // snapshot is on its way, requests wait as one, asked once it answers.
+  int snapshotsInFlight_ = 0;
+  bool snapshotWanted_ = false;
   // Scrolls of the scroll view sent to the page: a position read before the
   // latest one is old.
   uint64_t scrollsSent_ = 0;
+  // Only the latest offset matters: while the page has not answered one
+  // scroll, the scroll view's moves wait as one, sent once it answers.
+  int scrollsInFlight_ = 0;
+  bool scrollWanted_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // Whether a field of the page has the focus a tap gave it.
   bool editing_ = false;

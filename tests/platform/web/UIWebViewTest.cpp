@@ -389,6 +389,20 @@ TEST_F(UIWebViewTest, APositionReadBeforeTheScrollViewMovedDoesNotMoveItBack) {
   EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("window.scrollY"), "200");
 }
 
+// Bands of 2 points, each its own shade of green, show the offset in a picture.
+constexpr const char* kBandedPage =
+    "<body style='margin:0'><script>for (var i = 0; i < 1500; ++i) document.write("
+    "\"<div style='height:2px;background:rgb(0,\" + (i % 256) + \",0)'></div>\");</script></body>";
+
+// A picture of the banded page at `offset` (device pixels, two a point) shows
+// in its middle column the shade of the first band wholly in view.
+void expectBandsShownAt(const CGImage& picture, double offset) {
+  const int band = static_cast<int>(std::floor(offset / 2)) + 1;
+  const int row = static_cast<int>(std::lround(2 * (band * 2 + 1 - offset)));
+  const uint32_t shown = picture.pixelAt(375, row);
+  EXPECT_EQ((shown >> 8) & 0xff, static_cast<uint32_t>(band % 256)) << "offset " << offset;
+}
+
 // Once every script and snapshot asked has answered, the window shows the
 // page where the scroll view says it is, however late the answers came.
 TEST_F(UIWebViewTest, OnceThePageAnsweredTheWindowShowsItWhereTheScrollViewIs) {
@@ -398,9 +412,7 @@ TEST_F(UIWebViewTest, OnceThePageAnsweredTheWindowShowsItWhereTheScrollViewIs) {
   window->makeKeyAndVisible();
   webView->setFrame({0, 0, 375, 667});
   window->addSubview(webView);
-  // Bands of 2 points, each its own shade of green, show the offset in the picture.
-  ASSERT_TRUE(loadHTML("<body style='margin:0'><script>for (var i = 0; i < 1500; ++i) document.write("
-                       "\"<div style='height:2px;background:rgb(0,\" + (i % 256) + \",0)'></div>\");</script></body>"));
+  ASSERT_TRUE(loadHTML(kBandedPage));
   ASSERT_TRUE(pumpMainUntil([] { return WebPage::answersAwaited() == 0; }, kLoadCapSeconds));
   ASSERT_EQ(webView->scrollView()->contentSize().height, 3000);
 
@@ -417,12 +429,32 @@ TEST_F(UIWebViewTest, OnceThePageAnsweredTheWindowShowsItWhereTheScrollViewIs) {
 
   const double offset = webView->scrollView()->contentOffset().y;
   ASSERT_GT(offset, 100);
-  // The middle of the first band wholly in view, in device pixels.
-  const int band = static_cast<int>(std::floor(offset / 2)) + 1;
-  const int row = static_cast<int>(std::lround(2 * (band * 2 + 1 - offset)));
-  const uint32_t shown = window->snapshotImage()->pixelAt(375, row);
-  EXPECT_EQ((shown >> 8) & 0xff, static_cast<uint32_t>(band % 256)) << "offset " << offset;
+  expectBandsShownAt(*window->snapshotImage(), offset);
   EXPECT_NEAR(std::stod(webView->stringByEvaluatingJavaScriptFromString("window.scrollY").value_or("0")), offset, 1);
+}
+
+// The page follows the scroll view's latest offset and is pictured once at a
+// time, however quickly it moves: moves made before the page answered wait
+// as one, and what ends them still reaches the page and its picture, without
+// a window asking for a fresh one.
+TEST_F(UIWebViewTest, QuickMovesEndWithThePageAndItsPictureWhereTheScrollViewStopped) {
+  ScopedDeviceProfile device("iphone-4.7");
+  webView->setFrame({0, 0, 375, 667});
+  ASSERT_TRUE(loadHTML(kBandedPage));
+  ASSERT_TRUE(pumpMainUntil([] { return WebPage::answersAwaited() == 0; }, kLoadCapSeconds));
+  ASSERT_EQ(webView->scrollView()->contentSize().height, 3000);
+
+  for (double offset : {100, 200, 300}) webView->scrollView()->setContentOffset({0, offset});
+  // The owner's insets read the page's position back while the last moves
+  // wait: that position is older than they are.
+  webView->scrollView()->setContentInset(webView->scrollView()->contentInset());
+  ASSERT_TRUE(pumpMainUntil([] { return WebPage::answersAwaited() == 0; }, kLoadCapSeconds));
+
+  EXPECT_EQ(webView->scrollView()->contentOffset().y, 300);
+  Ref<CGImage> picture = webView->layer()->contents();
+  ASSERT_TRUE(picture);
+  expectBandsShownAt(*picture, 300);
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("window.scrollY"), "300");
 }
 
 }  // namespace
