@@ -847,11 +847,17 @@ TEST_P(PurchasedOnDevice, ShowsTheOwnedWorksInCovers) {
   expectShots({"purchased"});
 }
 
-// The rows remembered, and the search over them.
-TEST_P(PurchasedOnDevice, ShowsTheOwnedWorksInRowsAndSearchesThem) {
+// The rows remembered.
+TEST_P(PurchasedOnDevice, ShowsTheOwnedWorksInRows) {
   ASSERT_NO_FATAL_FAILURE(play("rows"));
   expectAnswers({"page: \"list-view\""});
-  expectShots({"purchased-list", "purchased-search"});
+  expectShots({"purchased-list"});
+}
+
+// The search over the rows, for "ab".
+TEST_P(PurchasedOnDevice, SearchesTheOwnedWorksAsTheTextIsTyped) {
+  ASSERT_NO_FATAL_FAILURE(play("search"));
+  expectShots({"purchased-search"});
 }
 
 // Two works chosen for download.
