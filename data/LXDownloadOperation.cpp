@@ -8,6 +8,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <limits>
+#include <optional>
 #include <set>
 
 #include "app/LXAPISession.h"
@@ -17,6 +18,7 @@
 #include "foundation/ZKZipFileArchive.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/MainThread.h"
+#include "platform/dispatch/ThreadPool.h"
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/NSUUID.h"
@@ -84,20 +86,31 @@ class LXDownloadOperation::Waiter {
   }
   void leave() {
     std::lock_guard lock(mutex_);
-    if (--pending_ <= 0) done_.notify_all();
+    if (--pending_ > 0) return;
+    resting_.reset();
+    done_.notify_all();
   }
   void interrupt() {
     std::lock_guard lock(mutex_);
     interrupted_ = true;
+    resting_.reset();
     done_.notify_all();
   }
   void wait(bool endsOnInterrupt) {
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return pending_ <= 0 || (endsOnInterrupt && interrupted_); });
+    auto over = [&] { return pending_ <= 0 || (endsOnInterrupt && interrupted_); };
+    if (over()) return;
+    resting_.emplace();
+    done_.wait(lock, over);
+    resting_.reset();
   }
 
  private:
   std::mutex mutex_;
+  // While the operation rests on what others do (transfers, main), the pool
+  // neither starves for it nor counts it as work of its own. Whoever wakes it
+  // ends the rest, so that it counts again before it runs.
+  std::optional<ThreadPool::BlockingScope> resting_;
   std::condition_variable done_;
   int pending_ = 0;
   bool interrupted_ = false;

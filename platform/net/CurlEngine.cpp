@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +22,11 @@ std::string trim(std::string_view text) {
   while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r' || text[end - 1] == '\n'))
     --end;
   return std::string(text.substr(begin, end - begin));
+}
+
+int64_t steadyNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 size_t onHeader(char* buffer, size_t size, size_t count, void* user) {
@@ -57,6 +63,7 @@ size_t onHeader(char* buffer, size_t size, size_t count, void* user) {
 
 size_t onData(char* buffer, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<CurlTransfer*>(user);
+  CurlEngine::shared().transferReceivedData(transfer);
   if (transfer->listener) {
     if (!transfer->listener->curlDidReceiveData(buffer, size * count)) return 0;
     CurlEngine::shared().transferReported(transfer);
@@ -307,7 +314,10 @@ void CurlEngine::applyLocked(Command& command) {
     curlLibrary().multi_add_handle(multi_, raw->easy);
     return;
   }
-  if (running_.erase(raw)) curlLibrary().multi_remove_handle(multi_, raw->easy);
+  if (running_.erase(raw)) {
+    curlLibrary().multi_remove_handle(multi_, raw->easy);
+    if (raw->bodyBegan) --bodiesUnderWay_;
+  }
   runningCount_ = running_.size();
   // Also for a transfer removed before it was added: the listener may hold it.
   raw->listener.reset();
@@ -378,7 +388,15 @@ void CurlEngine::finishLocked(CURL* easy, CURLcode code) {
     }
     listener->curlDidFinish(code, transfer->errorBuffer[0] ? transfer->errorBuffer : curlLibrary().easy_strerror(code));
   }
+  if (transfer->bodyBegan) --bodiesUnderWay_;
   runningCount_ = running_.size();
+}
+
+void CurlEngine::transferReceivedData(CurlTransfer* transfer) {
+  lastDataTime_ = steadyNanoseconds();
+  if (transfer->bodyBegan) return;
+  transfer->bodyBegan = true;
+  ++bodiesUnderWay_;
 }
 
 size_t CurlEngine::transfersInFlight() {
@@ -388,6 +406,12 @@ size_t CurlEngine::transfersInFlight() {
     for (const Command& command : commands_) queued += command.add;
   }
   return queued + runningCount_.load();
+}
+
+size_t CurlEngine::transfersStalled(double seconds) {
+  const size_t bodies = bodiesUnderWay_.load();
+  if (bodies == 0 || steadyNanoseconds() - lastDataTime_.load() < static_cast<int64_t>(seconds * 1e9)) return 0;
+  return bodies;
 }
 
 void CurlEngine::run() {

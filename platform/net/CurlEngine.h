@@ -69,6 +69,7 @@ struct CurlTransfer {
   bool trustRejected = false;
   std::atomic<bool> removed{false};
   bool heard = false;  // reported since the engine last waited
+  bool bodyBegan = false;  // some of the body came
   char errorBuffer[CURL_ERROR_SIZE] = {0};
 };
 
@@ -88,8 +89,13 @@ class CurlEngine {
   void release(CURLSH* pool);
   // From a transfer's callbacks: it has news to hand on before the engine waits.
   void transferReported(CurlTransfer* transfer);
+  // From a transfer's data callback: its body is under way.
+  void transferReceivedData(CurlTransfer* transfer);
   // Transfers added and not yet ended (their end handed on), or still to be added.
   size_t transfersInFlight();
+  // Those of them whose body began, when no transfer has received anything
+  // for `seconds`: a server holding them part-way; else 0.
+  size_t transfersStalled(double seconds);
 
  private:
   struct Command {
@@ -123,6 +129,10 @@ class CurlEngine {
   // running_'s size, readable without the engine; lowered only once an ended
   // transfer's listener has heard the end.
   std::atomic<size_t> runningCount_{0};
+  // Running transfers whose body began, and when any last received a byte
+  // (steady clock, nanoseconds).
+  std::atomic<size_t> bodiesUnderWay_{0};
+  std::atomic<int64_t> lastDataTime_{0};
   std::vector<CurlTransfer*> heard_;
   std::mutex commandsMutex_;
   std::vector<Command> commands_;

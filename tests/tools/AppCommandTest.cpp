@@ -429,7 +429,8 @@ TEST_F(AppCommandTest, ADownloadHeldByTheServerShowsItsPercentageOnTheShelfCell)
   ASSERT_EQ(status, 0) << out;
   out = runQor("shelf add 1", &status);
   ASSERT_EQ(status, 0) << out;
-  // The held transfer keeps the app busy: each wait gives up after two seconds.
+  // The lowered cap says the server holds a transfer: the waits do not wait
+  // on it once it stalled, and give up after two seconds at most.
   const AppRun run = script("tap 50% 10%\ntap \"Menu\"\ntap \"Local\"\nexpect \"35%\"\nshot held\n",
                             "QOR_APP_WAIT_CAP_SECONDS=2");
   ASSERT_EQ(run.status, 0) << run.out;
@@ -793,41 +794,84 @@ TEST_P(WorksListTourOnDevice, ShowsTheListItsPanelsAndAFilteredList) {
 
 INSTANTIATE_TEST_SUITE_P(AppCommandTest, WorksListTourOnDevice, ::testing::Values("iphone-4.7", "ipad"), phoneOrTablet);
 
-// The purchased library on one device, in a home and a server of its own: the
-// reader's 45 works in covers and in rows, the sample book's download paused;
-// the search for "ab" and batch download with two works chosen.
-class PurchasedOnDevice : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(PurchasedOnDevice, ShowsTheOwnedWorksInCoversAndInRows) {
-  const std::string profile = GetParam();
-  // The sample book's download, resumed last, stalls at 30000 bytes.
-  ServedHome home({"--library-size", "45", "--hold-package-after", "30000"});
-  ASSERT_TRUE(home.started()) << home.serve().text();
-  int status = -1;
-  runQor("login --user reader --password-stdin < " + home.password(), &status);
-  ASSERT_EQ(status, 0);
-  const std::string added = runQor("shelf add 1", &status);
-  ASSERT_EQ(status, 0) << added;
-  {
-    auto db = SQLiteConnection::open(home.home().path() + "/Documents/users/1001/db.sqlite");
-    ASSERT_TRUE(db);
-    ASSERT_TRUE(db->execute("update LXLocalShelfItem set state = 3"));
+// The purchased library on one device, a scene of tests/fixtures/app/purchased.txt
+// a test, each in a home and a server of its own: the reader's 45 works in
+// covers and in rows, the sample book's download paused; the search for "ab"
+// and batch download with two works chosen.
+class PurchasedOnDevice : public ::testing::TestWithParam<const char*> {
+ protected:
+  void play(const std::string& scene) {
+    ASSERT_TRUE(home.started()) << home.serve().text();
+    int status = -1;
+    runQor("login --user reader --password-stdin < " + home.password(), &status);
+    ASSERT_EQ(status, 0);
+    const std::string added = runQor("shelf add 1", &status);
+    ASSERT_EQ(status, 0) << added;
+    {
+      auto db = SQLiteConnection::open(home.home().path() + "/Documents/users/1001/db.sqlite");
+      ASSERT_TRUE(db);
+      ASSERT_TRUE(db->execute("update LXLocalShelfItem set state = 3"));
+    }
+    const std::string script = tourScene("/tests/fixtures/app/purchased.txt", scene, scripts);
+    ASSERT_FALSE(script.empty()) << "no scene " << scene;
+    run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --device " + GetParam() +
+                                " --shots " + pictures.path() + " --script " + script + " 2>&1",
+                            &run.out, true);
+    ASSERT_EQ(run.status, 0) << run.out;
   }
-  TempDir pictures;
-  const AppRun run = playWithDisplay(profile, "/tests/fixtures/app/purchased.txt", pictures);
-  ASSERT_EQ(run.status, 0) << run.out;
-  const char* shots[] = {"purchased", "purchased-list", "purchased-search", "purchased-batch", "purchased-downloading"};
-  std::set<std::string> expected;
-  for (const char* shot : shots) expected.insert(std::string(shot) + ".png");
-  EXPECT_EQ(picturesIn(pictures.path()), expected);
-  // A first page of twenty, the paused download, the rows remembered, two works chosen for download,
-  // the download resumed and held at 35%.
-  for (const char* answer : {"page: 20\n", "page: \"Paused\"", "page: \"list-view\"", "page: \"Download (2)\"",
-                             "page: \"35%\""})
-    EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
-  for (const char* shot : shots)
-    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
-                               std::string("app/") + shot + "-" + profile + ".png");
+
+  // The scene's pictures, no more, each as its golden.
+  void expectShots(std::initializer_list<const char*> shots) const {
+    std::set<std::string> expected;
+    for (const char* shot : shots) expected.insert(std::string(shot) + ".png");
+    EXPECT_EQ(picturesIn(pictures.path()), expected);
+    for (const char* shot : shots)
+      expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                                 std::string("app/") + shot + "-" + GetParam() + ".png");
+  }
+
+  void expectAnswers(std::initializer_list<const char*> answers) const {
+    for (const char* answer : answers) EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
+  }
+
+  // The sample book's download, resumed last, stalls at 30000 bytes.
+  ServedHome home{{"--library-size", "45", "--hold-package-after", "30000"}};
+  TempDir scripts, pictures;
+  AppRun run;
+};
+
+// A first page of twenty, and the paused download.
+TEST_P(PurchasedOnDevice, ShowsTheOwnedWorksInCovers) {
+  ASSERT_NO_FATAL_FAILURE(play("covers"));
+  expectAnswers({"page: 20\n", "page: \"Paused\""});
+  expectShots({"purchased"});
+}
+
+// The rows remembered.
+TEST_P(PurchasedOnDevice, ShowsTheOwnedWorksInRows) {
+  ASSERT_NO_FATAL_FAILURE(play("rows"));
+  expectAnswers({"page: \"list-view\""});
+  expectShots({"purchased-list"});
+}
+
+// The search over the rows, for "ab".
+TEST_P(PurchasedOnDevice, SearchesTheOwnedWorksAsTheTextIsTyped) {
+  ASSERT_NO_FATAL_FAILURE(play("search"));
+  expectShots({"purchased-search"});
+}
+
+// Two works chosen for download.
+TEST_P(PurchasedOnDevice, ChoosesTwoWorksForBatchDownload) {
+  ASSERT_NO_FATAL_FAILURE(play("batch"));
+  expectAnswers({"page: \"Download (2)\""});
+  expectShots({"purchased-batch"});
+}
+
+// The download resumed and held at 35%.
+TEST_P(PurchasedOnDevice, ResumesThePausedDownloadAndShowsHowFarItGot) {
+  ASSERT_NO_FATAL_FAILURE(play("downloading"));
+  expectAnswers({"page: \"35%\""});
+  expectShots({"purchased-downloading"});
 }
 
 INSTANTIATE_TEST_SUITE_P(AppCommandTest, PurchasedOnDevice, ::testing::Values("iphone-4.7", "ipad"), phoneOrTablet);
@@ -1241,7 +1285,7 @@ TEST(AppNeighboursCommandTest, EveryNameAnswersWithARealClass) {
 // Sharing a passage to Weibo on one device: an unsolicited token binds
 // nothing, so the binding question comes first; the compose sheet follows
 // Weibo's answer, and the settings screen then names the bound account.
-class WeiboShareOnDevice : public AppCommandTest, public ::testing::WithParamInterface<const char*> {};
+using WeiboShareOnDevice = AppCommandOnDevice;
 
 TEST_P(WeiboShareOnDevice, AsksToBindThenComposesOnceWeiboAnswers) {
   const std::string profile = GetParam();
@@ -1387,7 +1431,7 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, ShareSignInOnDevice, ::testing::Values(
 
 // Moments on one device: the passage goes to WeChat as a card of the book's
 // page, and WeChat's answer shows the status.
-class MomentsShareOnDevice : public AppCommandTest, public ::testing::WithParamInterface<const char*> {};
+using MomentsShareOnDevice = AppCommandOnDevice;
 
 TEST_P(MomentsShareOnDevice, SendsThePassageAndWeChatsAnswerShowsTheStatus) {
   const std::string profile = GetParam();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/foundation/AppHome.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/ServeProcess.h"
 
@@ -121,60 +122,89 @@ TEST_F(DownloadCommandsTest, DownloadFetchesInstallsAndTheReaderRendersIt) {
 
 // Every works a reader owns downloads to the shelf and opens under its own
 // title, however it came to be owned: a line of the cart, a works bought on
-// its own, a copy taken from another reader's gift pack.
-TEST_F(DownloadCommandsTest, EveryOwnedWorksDownloadsToTheShelfAndOpensUnderItsOwnTitle) {
-  struct Owned {
-    const char* how;
-    uint64_t userID;
-    uint64_t worksID;
-    const char* title;
-  };
-  const Owned kCartLine{"a line of the cart", kUserID, 9701, "The Lighthouse Keeper's Almanac"};
-  const Owned kBoughtAlone{"a works bought on its own", kUserID, 3002, "Tale of the Harbour 2"};
-  const Owned kGiftCopy{"a copy of a gift pack", 1002, 4, "A Priced Novel"};
-  int status = -1;
-  auto qor = [&](const std::string& arguments) {
+// its own, a copy taken from another reader's gift pack. A test for each way,
+// each against a server and in a home of its own.
+class OwnedWorksDownloadTest;
+struct OwningWay {
+  const char* how;
+  void (OwnedWorksDownloadTest::*own)();
+  uint64_t userID;
+  uint64_t worksID;
+  const char* title;
+};
+
+class OwnedWorksDownloadTest : public DownloadCommandsTest, public ::testing::WithParamInterface<OwningWay> {
+ public:
+  using DownloadCommandsTest::kUserID;
+
+  void buyAsALineOfTheCart() {
+    login();
+    const std::string sold = qor("api POST credit/batch_purchase '{\"works_ids\":[9701]}'");
+    EXPECT_NE(sold.find(R"({"purchased":true,"works_id":9701})"), std::string::npos) << sold;
+  }
+  void buyOnItsOwn() {
+    login();
+    qor("buy 3002");
+  }
+  // The giver owns a works of the cart too, downloaded, so that the taker's
+  // shelf is seen to leave it out.
+  void takeACopyOfAGiftPack() {
+    buyAsALineOfTheCart();
+    qor("download 9701");
+    const std::string pack = qor("api POST credit/purchase_gift '{\"works_id\":4,\"quantity\":1}'");
+    const std::string hashKey = "\"hash_code\":\"";
+    const size_t hashAt = pack.find(hashKey);
+    ASSERT_NE(hashAt, std::string::npos) << pack;
+    const std::string hash =
+        pack.substr(hashAt + hashKey.size(), pack.find('"', hashAt + hashKey.size()) - hashAt - hashKey.size());
+    qor("logout");
+    login("second", "fixture-pass-2");
+    qor("api POST gifts/" + hash + "/take");
+  }
+
+ protected:
+  std::string qor(const std::string& arguments) {
+    int status = -1;
     std::string output = runQor(arguments, &status);
     EXPECT_EQ(status, 0) << arguments << "\n" << output;
     return output;
-  };
-  auto expectDownloadedAndOpened = [&](const Owned& owned) {
-    SCOPED_TRACE(owned.how);
-    const std::string id = std::to_string(owned.worksID);
-    std::string output = qor("download " + id);
-    EXPECT_NE(output.find(std::string("manifest: ") + owned.title + ", 1 packages"), std::string::npos) << output;
-    EXPECT_NE(output.find("outcome: finished\nstate: 0 (downloaded)\n"), std::string::npos) << output;
-    output = qor("shelf list");
-    EXPECT_NE(output.find(id + " downloaded " + owned.title + "\n"), std::string::npos) << output;
-    output = qor("works " + id);
-    EXPECT_NE(output.find(std::string("title: ") + owned.title + "\n"), std::string::npos) << output;
-    // The reader opens what was installed: its one chapter, between the
-    // book's beginning and end, typeset into pages.
-    const std::string pages = dir_.file("pages-" + id);
-    output = qor("render " + worksDirectory(owned.worksID, owned.userID) + " " + pages);
-    EXPECT_NE(output.find("chapter 01: "), std::string::npos) << output;
-    EXPECT_EQ(output.find("malformed"), std::string::npos) << output;
-    EXPECT_TRUE(fs::exists(pages + "/c01-p001.png")) << output;
-  };
+  }
+};
 
-  login();
-  const std::string sold = qor("api POST credit/batch_purchase '{\"works_ids\":[9701]}'");
-  EXPECT_NE(sold.find(R"({"purchased":true,"works_id":9701})"), std::string::npos) << sold;
-  qor("buy 3002");
-  const std::string pack = qor("api POST credit/purchase_gift '{\"works_id\":4,\"quantity\":1}'");
-  const std::string hashKey = "\"hash_code\":\"";
-  const size_t hashAt = pack.find(hashKey);
-  ASSERT_NE(hashAt, std::string::npos) << pack;
-  const std::string hash = pack.substr(hashAt + hashKey.size(), pack.find('"', hashAt + hashKey.size()) - hashAt - hashKey.size());
-  for (const Owned& owned : {kCartLine, kBoughtAlone}) expectDownloadedAndOpened(owned);
-
-  qor("logout");
-  login("second", "fixture-pass-2");
-  qor("api POST gifts/" + hash + "/take");
-  expectDownloadedAndOpened(kGiftCopy);
+TEST_P(OwnedWorksDownloadTest, DownloadsToTheShelfAndOpensUnderItsOwnTitle) {
+  const OwningWay& owned = GetParam();
+  (this->*owned.own)();
+  if (HasFatalFailure()) return;
+  const std::string id = std::to_string(owned.worksID);
+  std::string output = qor("download " + id);
+  EXPECT_NE(output.find(std::string("manifest: ") + owned.title + ", 1 packages"), std::string::npos) << output;
+  EXPECT_NE(output.find("outcome: finished\nstate: 0 (downloaded)\n"), std::string::npos) << output;
+  output = qor("shelf list");
+  EXPECT_NE(output.find(id + " downloaded " + owned.title + "\n"), std::string::npos) << output;
+  output = qor("works " + id);
+  EXPECT_NE(output.find(std::string("title: ") + owned.title + "\n"), std::string::npos) << output;
+  // The reader opens what was installed: its one chapter, between the
+  // book's beginning and end, typeset into pages.
+  const std::string pages = dir_.file("pages-" + id);
+  output = qor("render " + worksDirectory(owned.worksID, owned.userID) + " " + pages);
+  EXPECT_NE(output.find("chapter 01: "), std::string::npos) << output;
+  EXPECT_EQ(output.find("malformed"), std::string::npos) << output;
+  EXPECT_TRUE(fs::exists(pages + "/c01-p001.png")) << output;
   // What another reader owns is not on this shelf.
-  EXPECT_EQ(qor("shelf list").find("9701"), std::string::npos);
+  if (owned.userID != kUserID) {
+    EXPECT_EQ(qor("shelf list").find("9701"), std::string::npos);
+  }
 }
+
+const OwningWay kOwningWays[] = {
+    {"a line of the cart", &OwnedWorksDownloadTest::buyAsALineOfTheCart, OwnedWorksDownloadTest::kUserID, 9701,
+     "The Lighthouse Keeper's Almanac"},
+    {"a works bought on its own", &OwnedWorksDownloadTest::buyOnItsOwn, OwnedWorksDownloadTest::kUserID, 3002,
+     "Tale of the Harbour 2"},
+    {"a copy of a gift pack", &OwnedWorksDownloadTest::takeACopyOfAGiftPack, 1002, 4, "A Priced Novel"},
+};
+INSTANTIATE_TEST_SUITE_P(EveryOwnedWorks, OwnedWorksDownloadTest, ::testing::ValuesIn(kOwningWays),
+                         [](const auto& info) { return testNameOf(info.param.how); });
 
 // The same server with each package's first GET stalled after 4096 bytes.
 class HeldDownloadCommandsTest : public DownloadCommandsTest {

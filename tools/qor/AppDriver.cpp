@@ -45,6 +45,12 @@ bool readerIsDrawing() {
   return drawing;
 }
 
+size_t transfersAwaited(bool stalledTransfersIdle) {
+  const size_t inFlight = CurlEngine::shared().transfersInFlight();
+  if (!stalledTransfersIdle) return inFlight;
+  return inFlight - std::min(inFlight, CurlEngine::shared().transfersStalled(QorAppDriver::kStalledTransferSeconds));
+}
+
 // The seed of qorPrepareAppEntry, spread over the generator's seed words.
 uint64_t appRandomSeed = 0;
 bool appSeededRandomBytes(void* buffer, size_t length) {
@@ -71,11 +77,11 @@ std::string QorAppBusy::text() const {
          (rendering ? ", the reader drawing" : "");
 }
 
-QorAppBusy qorLookAppBusy() {
+QorAppBusy qorLookAppBusy(bool stalledTransfersIdle) {
   QorAppBusy busy;
   busy.mainTurns = pumpMainUntilIdle();
   busy.jobs = ThreadPool::shared().busyJobCount();
-  busy.transfers = CurlEngine::shared().transfersInFlight();
+  busy.transfers = app_driver::transfersAwaited(stalledTransfersIdle);
   busy.pages = WebPage::loadingCount();
   busy.pageAnswers = WebPage::answersAwaited();
   busy.rendering = app_driver::readerIsDrawing();
@@ -205,13 +211,15 @@ double QorAppDriver::waitWallCap() const {
   return capOverride_ ? std::min(cap, *capOverride_) : cap;
 }
 
+size_t QorAppDriver::transfersAwaited() const { return app_driver::transfersAwaited(stalledTransfersIdle()); }
+
 QorAppBusy QorAppDriver::quiesce(double wallSeconds, const std::function<bool()>& done) {
   QorAppBusy busy;
   int quiet = 0;
   pumpMainUntil(
       [&] {
         if (done && done()) return true;
-        busy = qorLookAppBusy();
+        busy = qorLookAppBusy(stalledTransfersIdle());
         quiet = busy.any() ? 0 : quiet + 1;
         return quiet >= app_driver::kQuietLooks;
       },

@@ -31,8 +31,9 @@ struct QorAppBusy {
   std::string text() const;
 };
 
-// Runs main until idle once and says what else is busy.
-QorAppBusy qorLookAppBusy();
+// Runs main until idle once and says what else is busy; with
+// `stalledTransfersIdle`, transfers a server holds part-way are not.
+QorAppBusy qorLookAppBusy(bool stalledTransfersIdle = false);
 
 // The program entry's part before the launch: the app's registration and its
 // template package; with a seed, what the app draws by chance follows it.
@@ -47,6 +48,8 @@ class QorAppDriver {
   // Clock time after a touch or a handed-over event: fades, pushes and page turns end within it.
   static constexpr double kTouchSettleSeconds = 1.0;
   static constexpr double kEventSettleSeconds = 0.5;
+  // Real time without a byte after which a transfer whose body began counts as stalled.
+  static constexpr double kStalledTransferSeconds = 1.0;
   // Real time a tapped field of a web page may take to answer with its focus and take the keyboard.
   static constexpr double kKeyboardWallSeconds = 10.0;
   // Who hands `open` URLs over.
@@ -83,6 +86,12 @@ class QorAppDriver {
   // The wall cap of a wait; a setting or setWaitCap may lower it (never raise it).
   double waitWallCap() const;
   void setWaitCap(std::optional<double> cap) { capOverride_ = cap; }
+  // A lowered cap says that the server holds a transfer on purpose: waits
+  // then do not wait on transfers stalled part-way. Otherwise they do, as a
+  // hold that ends (a server's --hold-seconds) is what a script waits out.
+  bool stalledTransfersIdle() const { return waitWallCap() < kWaitWallCapSeconds; }
+  // The transfers a wait waits on.
+  size_t transfersAwaited() const;
 
   UIApplication& application() const { return *application_; }
   const Ref<LXAppDelegate>& delegate() const { return delegate_; }

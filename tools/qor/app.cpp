@@ -239,8 +239,8 @@ class AppSession : public QorAppDriver {
       if (!userScriptNumbers(words, 0, 1, 1, n) || n[0] < 0) return failure = "wait S", false;
       wait(n[0]);
     } else if (verb == "wait-cap") {
-      // A transfer the server holds on purpose keeps the app busy: the waits
-      // after it give up sooner, until "wait-cap off".
+      // A transfer the server holds on purpose: the waits after it give up
+      // sooner and do not wait on it once it stalled, until "wait-cap off".
       if (words.size() == 1 && words[0] == "off") {
         setWaitCap(std::nullopt);
       } else {
@@ -724,10 +724,10 @@ class AppSession : public QorAppDriver {
       // The network and the web engine are looked at every frame; the whole
       // look, which sends the reader's queue a barrier and sees its own, every
       // quarter second of clock.
-      bool held = CurlEngine::shared().transfersInFlight() || WebPage::loadingCount();
+      bool held = transfersAwaited() || WebPage::loadingCount();
       if (!held && advanced + 1e-9 >= nextWholeLook) {
         nextWholeLook = advanced + kWholeLookSeconds;
-        QorAppBusy busy = qorLookAppBusy();
+        QorAppBusy busy = qorLookAppBusy(stalledTransfersIdle());
         busy.mainTurns = 0;  // what the clock itself set going
         held = busy.any();
       }
