@@ -87,30 +87,25 @@ class LXDownloadOperation::Waiter {
   void leave() {
     std::lock_guard lock(mutex_);
     if (--pending_ > 0) return;
-    resting_.reset();
+    waiters_.wakeAll();
     done_.notify_all();
   }
   void interrupt() {
     std::lock_guard lock(mutex_);
     interrupted_ = true;
-    resting_.reset();
+    waiters_.wakeAll();
     done_.notify_all();
   }
   void wait(bool endsOnInterrupt) {
     std::unique_lock lock(mutex_);
-    auto over = [&] { return pending_ <= 0 || (endsOnInterrupt && interrupted_); };
-    if (over()) return;
-    resting_.emplace();
-    done_.wait(lock, over);
-    resting_.reset();
+    waiters_.wait(done_, lock, [&] { return pending_ <= 0 || (endsOnInterrupt && interrupted_); });
   }
 
  private:
   std::mutex mutex_;
   // While the operation rests on what others do (transfers, main), the pool
-  // neither starves for it nor counts it as work of its own. Whoever wakes it
-  // ends the rest, so that it counts again before it runs.
-  std::optional<ThreadPool::BlockingScope> resting_;
+  // neither starves for it nor counts it as work of its own.
+  ThreadPool::Waiters waiters_;
   std::condition_variable done_;
   int pending_ = 0;
   bool interrupted_ = false;

@@ -35,22 +35,20 @@ void DispatchGroup::State::leave() {
     }
     if (--count > 0) return;
     ready.swap(notifications);
+    waiters.wakeAll();
     emptied.notify_all();
   }
   for (auto& [queue, block] : ready) queue->async(std::move(block));
 }
 
 bool DispatchGroup::wait(double timeoutSeconds) {
-  ThreadPool::BlockingScope blocking;
   std::unique_lock<std::mutex> lock(state_->mutex);
-  return state_->emptied.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
-                                  [this] { return state_->count == 0; });
+  return state_->waiters.waitFor(state_->emptied, lock, timeoutSeconds, [this] { return state_->count == 0; });
 }
 
 void DispatchGroup::wait() {
-  ThreadPool::BlockingScope blocking;
   std::unique_lock<std::mutex> lock(state_->mutex);
-  state_->emptied.wait(lock, [this] { return state_->count == 0; });
+  state_->waiters.wait(state_->emptied, lock, [this] { return state_->count == 0; });
 }
 
 void DispatchGroup::notify(const Ref<DispatchQueue>& queue, DispatchQueue::Block block) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/ThreadPool.h"
 
 // Tracks a set of blocks and tells when all of them are done. Work in the group
 // shares its state, so the group object itself may go away before the work ends.
@@ -32,6 +33,7 @@ class DispatchGroup {
   struct State {
     std::mutex mutex;
     std::condition_variable emptied;
+    ThreadPool::Waiters waiters;
     long count = 0;
     std::vector<std::pair<Ref<DispatchQueue>, DispatchQueue::Block>> notifications;
     void leave();

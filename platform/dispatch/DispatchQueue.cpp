@@ -17,16 +17,17 @@ struct DispatchQueue::SyncWaiter {
   std::condition_variable changed;
   bool granted = false;  // the caller may run its block as the queue's own
   bool done = false;     // main queue: the block ran on the main thread
+  ThreadPool::Waiters waiters;
 
   void set(bool SyncWaiter::*flag) {
     std::lock_guard<std::mutex> lock(mutex);
     this->*flag = true;
+    waiters.wakeAll();
     changed.notify_all();
   }
   void waitFor(bool SyncWaiter::*flag) {
-    ThreadPool::BlockingScope blocking;
     std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [&] { return this->*flag; });
+    waiters.wait(changed, lock, [&] { return this->*flag; });
   }
 };
 
@@ -170,12 +171,15 @@ void DispatchQueue::apply(size_t iterations, const std::function<void(size_t)>& 
     const std::function<void(size_t)>* work = nullptr;
     std::mutex mutex;
     std::condition_variable allDone;
+    ThreadPool::Waiters waiters;
 
     void runIterations() {
       for (size_t i = next.fetch_add(1); i < total; i = next.fetch_add(1)) {
         (*work)(i);
         std::lock_guard<std::mutex> lock(mutex);
-        if (++completed == total) allDone.notify_all();
+        if (++completed != total) continue;
+        waiters.wakeAll();
+        allDone.notify_all();
       }
     }
   };
@@ -186,9 +190,8 @@ void DispatchQueue::apply(size_t iterations, const std::function<void(size_t)>& 
   for (size_t h = 0; h < helpers; ++h) async([state] { state->runIterations(); });
   sync([&] {
     state->runIterations();
-    ThreadPool::BlockingScope blocking;
     std::unique_lock<std::mutex> lock(state->mutex);
-    state->allDone.wait(lock, [&] { return state->completed == state->total; });
+    state->waiters.wait(state->allDone, lock, [&] { return state->completed == state->total; });
   });
 }
 

@@ -105,6 +105,7 @@ void RunLoop::performOnMain(Block block, bool waitUntilDone, const std::vector<R
     std::mutex mutex;
     std::condition_variable doneChanged;
     bool done = false;
+    ThreadPool::Waiters waiters;
   };
   auto latch = std::make_shared<Latch>();
   main()->performBlock(
@@ -112,12 +113,12 @@ void RunLoop::performOnMain(Block block, bool waitUntilDone, const std::vector<R
         block();
         std::lock_guard<std::mutex> lock(latch->mutex);
         latch->done = true;
+        latch->waiters.wakeAll();
         latch->doneChanged.notify_all();
       },
       modes);
-  ThreadPool::BlockingScope blocking;
   std::unique_lock<std::mutex> lock(latch->mutex);
-  latch->doneChanged.wait(lock, [&] { return latch->done; });
+  latch->waiters.wait(latch->doneChanged, lock, [&] { return latch->done; });
 }
 
 bool RunLoop::runPerforms(const RunLoopMode& mode) {

@@ -151,3 +151,34 @@ ThreadPool::BlockingScope::~BlockingScope() {
   std::lock_guard<std::mutex> lock(pool.mutex_);
   --pool.blocked_;
 }
+
+void ThreadPool::Waiters::enter() {
+  if (!tIsWorker) return;
+  ThreadPool& pool = shared();
+  std::lock_guard<std::mutex> lock(pool.mutex_);
+  ++resting_;
+  ++pool.blocked_;
+  pool.spawnIfNeededLocked();
+}
+
+void ThreadPool::Waiters::leave() {
+  if (!tIsWorker) return;
+  // Which waiter a wake counted in does not matter: each leaves once.
+  if (woken_ > 0) {
+    --woken_;
+    return;
+  }
+  ThreadPool& pool = shared();
+  std::lock_guard<std::mutex> lock(pool.mutex_);
+  --resting_;
+  --pool.blocked_;
+}
+
+void ThreadPool::Waiters::wakeAll() {
+  if (resting_ == 0) return;
+  ThreadPool& pool = shared();
+  std::lock_guard<std::mutex> lock(pool.mutex_);
+  pool.blocked_ -= resting_;
+  woken_ += resting_;
+  resting_ = 0;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,41 @@ class ThreadPool {
 
    private:
     bool counted_;
+  };
+
+  // The workers waiting on one thing of ours (a flag, a count), counted out of
+  // the pool's work as in a BlockingScope until whoever wakes them counts them
+  // in again: from the wake on, not only once the scheduler runs them, so that
+  // work handed from one thread to another never looks finished in between.
+  // Every call is made under the lock that guards the thing waited for.
+  class Waiters {
+   public:
+    // Waits on `changed` until `done` holds.
+    template <class Predicate>
+    void wait(std::condition_variable& changed, std::unique_lock<std::mutex>& lock, Predicate done) {
+      if (done()) return;
+      enter();
+      changed.wait(lock, done);
+      leave();
+    }
+    // The same for at most `seconds`; false when `done` still does not hold.
+    template <class Predicate>
+    bool waitFor(std::condition_variable& changed, std::unique_lock<std::mutex>& lock, double seconds,
+                 Predicate done) {
+      if (done()) return true;
+      enter();
+      const bool held = changed.wait_for(lock, std::chrono::duration<double>(seconds), done);
+      leave();
+      return held;
+    }
+    // Every thread waiting now is about to be woken.
+    void wakeAll();
+
+   private:
+    void enter();
+    void leave();
+    size_t resting_ = 0;  // waiting workers, counted out
+    size_t woken_ = 0;    // woken workers, counted in again, still to leave
   };
 
   // Workers that may run at once without counting blocked ones.

@@ -117,9 +117,8 @@ std::function<void()> NSOperation::completionBlock() const {
 }
 
 void NSOperation::waitUntilFinished() {
-  ThreadPool::BlockingScope blocking;
   std::unique_lock<std::mutex> lock(mutex_);
-  finishedChanged_.wait(lock, [this] { return finished_; });
+  waiters_.wait(finishedChanged_, lock, [this] { return finished_; });
 }
 
 std::string NSOperation::name() const {
@@ -216,6 +215,7 @@ void NSOperation::finished() {
   completion = nullptr;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    waiters_.wakeAll();
     finishedChanged_.notify_all();
   }
   for (auto& weak : dependants) {

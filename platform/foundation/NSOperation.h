@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dispatch/QualityOfService.h"
+#include "platform/dispatch/ThreadPool.h"
 #include "platform/foundation/NSObject.h"
 
 class NSOperationQueue;
@@ -85,6 +86,7 @@ class NSOperation : public NSObject {
 
   mutable std::mutex mutex_;
   std::condition_variable finishedChanged_;
+  ThreadPool::Waiters waiters_;
   bool started_ = false;
   bool cancelled_ = false;
   bool executing_ = false;

@@ -123,9 +123,8 @@ void NSOperationQueue::waitUntilAllOperationsAreFinished() {
     while (operationCount() > 0) RunLoop::main()->runOnce(kRunLoopDefaultMode, 0.05);
     return;
   }
-  ThreadPool::BlockingScope blocking;
   std::unique_lock<std::mutex> lock(mutex_);
-  emptied_.wait(lock, [this] { return operations_.empty(); });
+  waiters_.wait(emptied_, lock, [this] { return operations_.empty(); });
 }
 
 std::string NSOperationQueue::name() const {
@@ -206,7 +205,10 @@ void NSOperationQueue::operationDidFinish(NSOperation* operation) {
       removed = std::move(*found);
       operations_.erase(found);
     }
-    if (operations_.empty()) emptied_.notify_all();
+    if (operations_.empty()) {
+      waiters_.wakeAll();
+      emptied_.notify_all();
+    }
   }
   didChangeValueForKey("operationCount");
   schedule();

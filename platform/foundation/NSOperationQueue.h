@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/ThreadPool.h"
 #include "platform/foundation/NSOperation.h"
 
 // Runs operations on the thread pool, at most maxConcurrentOperationCount at a time,
@@ -66,6 +67,7 @@ class NSOperationQueue : public NSObject {
   const bool isMain_;
   mutable std::mutex mutex_;
   std::condition_variable emptied_;
+  ThreadPool::Waiters waiters_;
   std::vector<Ref<NSOperation>> operations_;
   size_t executing_ = 0;
   int64_t maxConcurrent_ = NSOperationQueueDefaultMaxConcurrentOperationCount;
