@@ -39,7 +39,8 @@ class ThreadPool {
   // the pool's work as in a BlockingScope until whoever wakes them counts them
   // in again: from the wake on, not only once the scheduler runs them, so that
   // work handed from one thread to another never looks finished in between.
-  // Every call is made under the lock that guards the thing waited for.
+  // A woken waiter that finds the thing not yet so waits on counted in. Every
+  // call is made under the lock that guards the thing waited for.
   class Waiters {
    public:
     // Waits on `changed` until `done` holds.
