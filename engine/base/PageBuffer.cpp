@@ -1,7 +1,6 @@
 #include "engine/base/PageBuffer.h"
 
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace veltrix::utility {
@@ -13,18 +12,12 @@ size_t page_size() {
   return size;
 }
 
-long minor_faults_of_this_thread() {
-  struct rusage usage;
-  if (::getrusage(RUSAGE_THREAD, &usage) != 0) return -1;
-  return usage.ru_minflt;
-}
+// A page the kernel reclaims comes back as zeros, so a nonzero mark in each
+// page's first word tells kept from lost by the contents alone.
+constexpr uint64_t kKeptMark = 0x6b65707420706167ULL;
 
-// Uninstrumented: a sanitizer's first look at shadow memory could itself fault
-// and read as lost contents.
-__attribute__((no_sanitize("address", "thread"))) void rewrite_first_byte_of_each_page(void* address, size_t size,
-                                                                                       size_t page) {
-  auto* bytes = static_cast<volatile unsigned char*>(address);
-  for (size_t offset = 0; offset < size; offset += page) bytes[offset] = bytes[offset];
+uint64_t* page_word(void* address, size_t page, size_t index) {
+  return reinterpret_cast<uint64_t*>(static_cast<unsigned char*>(address) + index * page);
 }
 
 }  // namespace
@@ -46,28 +39,39 @@ PageBuffer::~PageBuffer() {
 
 bool PageBuffer::is_worthwhile(size_t size) { return size >= 4 * page_size(); }
 
-PurgeablePageBuffer::PurgeablePageBuffer(size_t size, uint8_t priority) : PageBuffer(size, true), priority_(priority) {}
+PurgeablePageBuffer::PurgeablePageBuffer(size_t size, uint8_t priority)
+    : PageBuffer(size, true), priority_(priority), first_words_(address() ? rounded_size() / page_size() : 0) {}
 
 bool PurgeablePageBuffer::set_volatile(bool make_volatile) {
+  const size_t page = page_size();
   if (make_volatile) {
     if (state_ != non_volatile) return true;
     if (!address()) {
       state_ = emptied;
       return true;
     }
+    for (size_t i = 0; i < first_words_.size(); ++i) {
+      uint64_t* word = page_word(address(), page, i);
+      first_words_[i] = *word;
+      *word = kKeptMark;
+    }
     state_ = ::madvise(address(), rounded_size(), MADV_FREE) == 0 ? volatile_ : emptied;
     return true;
   }
   if (state_ == non_volatile) return true;
   if (state_ == emptied) return false;
-  // Rewriting one byte of each page takes it back from the lazy free. A page the
-  // kernel already reclaimed faults in as zeros on that access, and an access
-  // to a page still there does not fault, so any fault of this thread during
-  // the loop means lost contents. (A spurious fault only costs a regeneration.)
-  long before = minor_faults_of_this_thread();
-  rewrite_first_byte_of_each_page(address(), rounded_size(), page_size());
-  long after = minor_faults_of_this_thread();
-  bool kept = before >= 0 && after == before;
+  // Each page is tested and taken back from the lazy free in one atomic step: a
+  // write dirties the page, which the kernel then keeps, and a page it took
+  // before faults in as zeros, so the exchange fails. Every page is taken back
+  // even after a loss, so that none stays volatile under the owner.
+  bool kept = true;
+  for (size_t i = 0; i < first_words_.size(); ++i) {
+    uint64_t expected = kKeptMark;
+    if (!__atomic_compare_exchange_n(page_word(address(), page, i), &expected, first_words_[i], false,
+                                     __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+      kept = false;
+    }
+  }
   state_ = kept ? non_volatile : emptied;
   return kept;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace veltrix::utility {
 
@@ -52,6 +53,8 @@ class PurgeablePageBuffer : public PageBuffer {
  private:
   uint8_t priority_;
   State state_ = non_volatile;
+  // Each page's first word, kept aside while a mark of survival stands in it.
+  std::vector<uint64_t> first_words_;
 };
 
 }  // namespace veltrix::utility

@@ -4,6 +4,7 @@
 #include "app/LXAPISession.h"
 #include "shell/root/LXRootViewController.h"
 #include "tests/account/AccountFixture.h"
+#include "tests/support/LoadCap.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/ParamName.h"
 #include "tests/web/display/PageScript.h"
@@ -247,9 +248,9 @@ TEST_F(LXAccountCommonWebViewControllerTest, AFrameOfAnotherHostNeitherSignsInNo
   ScopedLogCapture log;
   evaluateInPage(web, "document.body.insertAdjacentHTML('afterbegin', " +
                           NSJSONSerialization::dataWithJSONObject(Value(frames)).value_or("''") + "); 1");
-  ASSERT_TRUE(pumpMainUntil([&] { return stranger.requestCount() >= std::size(tries); }, 20)) << "the frames loaded";
-  ASSERT_TRUE(pumpMainUntil([&] { return evaluateInPage(web, "document.readyState") == "complete"; }, 20));
-  ASSERT_TRUE(tapElement(web, "#tap"));
+  ASSERT_TRUE(pumpMainUntil([&] { return stranger.requestCount() >= std::size(tries); }, kLoadCapSeconds))
+      << "the frames loaded";
+  ASSERT_TRUE(pumpMainUntil([&] { return evaluateInPage(web, "document.readyState") == "complete"; }, kLoadCapSeconds));
   auto refusals = [&] {
     const std::string text = log.text();
     size_t count = 0;
@@ -258,7 +259,16 @@ TEST_F(LXAccountCommonWebViewControllerTest, AFrameOfAnotherHostNeitherSignsInNo
       ++count;
     return count;
   };
-  EXPECT_TRUE(pumpMainUntil([&] { return refusals() >= std::size(tries); }, 10)) << log.text();
+  // The scripted frames refuse themselves once loaded; the tapped frame's link
+  // is there only once its frame has loaded too, which the parent page cannot
+  // see across hosts: the finger taps again until the refusal comes.
+  ASSERT_TRUE(pumpMainUntil([&] { return refusals() >= std::size(tries) - 1; }, kLoadCapSeconds)) << log.text();
+  bool tapRefused = false;
+  for (int tap = 0; tap < 30 && !tapRefused; ++tap) {
+    ASSERT_TRUE(tapElement(web, "#tap"));
+    tapRefused = pumpMainUntil([&] { return refusals() >= std::size(tries); }, 2);
+  }
+  EXPECT_TRUE(tapRefused) << log.text();
   advance(1);
   EXPECT_TRUE(screen->signUps.empty());
   EXPECT_TRUE(screen->signIns.empty());
@@ -270,7 +280,7 @@ TEST_F(LXAccountCommonWebViewControllerTest, AFrameOfAnotherHostNeitherSignsInNo
   advance(1);
   EXPECT_TRUE(screen->signUps.empty());
   follow(screen, signUp);
-  EXPECT_TRUE(pumpMainUntil([&] { return screen->signUps.size() == 1; }, 10));
+  EXPECT_TRUE(pumpMainUntil([&] { return screen->signUps.size() == 1; }, kLoadCapSeconds));
 }
 
 TEST_F(LXAccountCommonWebViewControllerTest, APageOnAnotherHostInstallsNothing) {

@@ -13,6 +13,7 @@
 #include "engine/base/MappedFile.h"
 #include "engine/base/PageBuffer.h"
 #include "engine/base/TemporaryFileBuffer.h"
+#include "tests/support/HeldPages.h"
 #include "tests/support/TempDir.h"
 
 using namespace veltrix::utility;
@@ -154,28 +155,63 @@ TEST(PageBufferTest, RoundsToWholePages) {
   EXPECT_TRUE(PageBuffer::is_worthwhile(4 * kPage));
 }
 
+// Every byte, the first of each page included, differs from its neighbours.
+void fill_with_pattern(PurgeablePageBuffer& buffer) {
+  auto* bytes = static_cast<unsigned char*>(buffer.address());
+  for (size_t i = 0; i < buffer.rounded_size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7 + i / kPage + 1);
+}
+
+bool holds_pattern(const PurgeablePageBuffer& buffer) {
+  const auto* bytes = static_cast<const unsigned char*>(buffer.address());
+  for (size_t i = 0; i < buffer.rounded_size(); ++i) {
+    if (bytes[i] != static_cast<unsigned char>(i * 7 + i / kPage + 1)) return false;
+  }
+  return true;
+}
+
 TEST(PurgeablePageBufferTest, ContentsSurviveAVolatileSpellTheKernelLeftAlone) {
   PurgeablePageBuffer buffer(4 * kPage, 2);
   ASSERT_NE(buffer.address(), nullptr);
-  std::memset(buffer.address(), 'p', buffer.rounded_size());
+  fill_with_pattern(buffer);
   EXPECT_TRUE(buffer.set_volatile(true));
   EXPECT_EQ(buffer.state(), PurgeablePageBuffer::volatile_);
   EXPECT_TRUE(buffer.set_volatile(true));
-  EXPECT_TRUE(buffer.set_volatile(false));
+  {
+    QOR_HOLD_PAGES(held, buffer.address(), buffer.rounded_size());
+    EXPECT_TRUE(buffer.set_volatile(false));
+  }
   EXPECT_EQ(buffer.state(), PurgeablePageBuffer::non_volatile);
-  EXPECT_EQ(static_cast<const char*>(buffer.address())[3 * kPage + 5], 'p');
+  EXPECT_TRUE(holds_pattern(buffer));
+  // Taken back from the lazy free: the kernel's reclaim now leaves them alone.
+  ASSERT_EQ(::madvise(buffer.address(), buffer.rounded_size(), MADV_PAGEOUT), 0);
+  EXPECT_TRUE(holds_pattern(buffer));
   EXPECT_TRUE(buffer.set_volatile(false));
 }
 
 TEST(PurgeablePageBufferTest, ReclaimedContentsAreReportedLostForGood) {
-  PurgeablePageBuffer buffer(4 * kPage, 1);
-  ASSERT_NE(buffer.address(), nullptr);
-  std::memset(buffer.address(), 'p', buffer.rounded_size());
-  ASSERT_TRUE(buffer.set_volatile(true));
-  // What memory pressure does to a volatile buffer: one page taken back.
-  ASSERT_EQ(::madvise(static_cast<char*>(buffer.address()) + 2 * kPage, kPage, MADV_DONTNEED), 0);
-  EXPECT_FALSE(buffer.set_volatile(false));
-  EXPECT_EQ(buffer.state(), PurgeablePageBuffer::emptied);
-  EXPECT_TRUE(buffer.set_volatile(true));
-  EXPECT_FALSE(buffer.set_volatile(false));
+  struct Case {
+    const char* what;
+    size_t first, count;  // the pages the kernel takes, of 4
+    int advice;           // the kernel's reclaim, or pages simply dropped
+  };
+  const Case cases[] = {
+      {"the first page reclaimed", 0, 1, MADV_PAGEOUT},
+      {"a middle page reclaimed", 2, 1, MADV_PAGEOUT},
+      {"the last page reclaimed", 3, 1, MADV_PAGEOUT},
+      {"every page reclaimed", 0, 4, MADV_PAGEOUT},
+      {"a middle page dropped", 2, 1, MADV_DONTNEED},
+  };
+  for (const Case& c : cases) {
+    PurgeablePageBuffer buffer(4 * kPage, 1);
+    ASSERT_NE(buffer.address(), nullptr);
+    fill_with_pattern(buffer);
+    ASSERT_TRUE(buffer.set_volatile(true));
+    // What memory pressure does to a volatile buffer, forced here.
+    ASSERT_EQ(::madvise(static_cast<char*>(buffer.address()) + c.first * kPage, c.count * kPage, c.advice), 0)
+        << c.what;
+    EXPECT_FALSE(buffer.set_volatile(false)) << c.what;
+    EXPECT_EQ(buffer.state(), PurgeablePageBuffer::emptied) << c.what;
+    EXPECT_TRUE(buffer.set_volatile(true)) << c.what;
+    EXPECT_FALSE(buffer.set_volatile(false)) << c.what;
+  }
 }

@@ -11,6 +11,7 @@
 
 #include "engine/bitmap/PNG.h"
 #include "tests/engine/model/LogCapture.h"
+#include "tests/support/HeldPages.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -95,10 +96,13 @@ TEST(VTBitmapTest, PurgedBitmapsFailToLockForGood) {
   std::memset(pages, 'p', 64 * 64 * 4);
   VTBitmapUnlock(bitmap);
   EXPECT_FALSE(VTBitmapIsLocked(bitmap));
-  ASSERT_TRUE(VTBitmapLock(bitmap));
-  EXPECT_EQ(pages[100], 'p');
+  {
+    QOR_HOLD_PAGES(held, pages, 64 * 64 * 4);
+    ASSERT_TRUE(VTBitmapLock(bitmap));
+  }
+  EXPECT_EQ(std::string(pages, 64 * 64 * 4), std::string(64 * 64 * 4, 'p'));
   VTBitmapUnlock(bitmap);
-  // What memory pressure does to an unlocked purgeable bitmap.
+  // What memory pressure does to an unlocked purgeable bitmap, forced here.
   ASSERT_EQ(::madvise(pages + ::getpagesize(), size_t(::getpagesize()), MADV_DONTNEED), 0);
   EXPECT_FALSE(VTBitmapLock(bitmap));
   EXPECT_FALSE(VTBitmapIsLocked(bitmap));

@@ -110,6 +110,16 @@ class LXWorksProfileViewControllerTest : public ::testing::Test {
     ASSERT_EQ(publisher.start(), "");
     server = publisher.server.get();
     ASSERT_TRUE(LXAppContext::sharedContext()->shelfManager());
+    // The user's profile answers some time after the sign-in, and a profile
+    // screen that learns the cart from it loads its page again: the tests
+    // start once it is known, so that no such reload comes amid what they check.
+    ASSERT_TRUE(pumpMainUntil(
+        [] {
+          Ref<LXUser> user = LXAppContext::sharedContext()->user();
+          return user && user->numberOfStoreCartItems != LXUser::kNotLoaded;
+        },
+        kLoadCapSeconds));
+    server->clearRequests();
   }
 
   void TearDown() override {
