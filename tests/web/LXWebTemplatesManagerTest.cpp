@@ -15,9 +15,11 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/net/NSJSONSerialization.h"
+#include "platform/security/SecTrust.h"
 #include "platform/uikit/UIApplication.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestCertificateAuthority.h"
 
 namespace fs = std::filesystem;
 
@@ -428,6 +430,67 @@ TEST_F(LXWebTemplatesManagerTest, PackagesComeOnlyOverHTTPSUnlessTheServerIsPlai
   offer(makePackage(Value::array({Value::dictionary({{"name", Value("a.html")}, {"text", Value("a")}})})), "1");
   EXPECT_EQ(cycle(manager), "the package address is not https");
   EXPECT_EQ(manager->version(), "0");
+}
+
+// A service that answers the check with "status", "cdn_url" and "version"
+// alone, over https, as the published one does.
+TEST_F(LXWebTemplatesManagerTest, AnOutdatedReplyWithoutADigestIsInstalledFromTheSecureAddress) {
+  TempDir certificates;
+  TestCertificateAuthority authority(certificates.path());
+  ASSERT_TRUE(SecTrustAddProcessAnchorCertificatesFromPEMFile(authority.certificatePath()));
+  LoopbackServer service(authority.leafFor("localhost"));
+  const std::string packageURL = service.baseURL() + "/cdn/templates-2.zip";
+  std::string zip = readTextFile(
+      makePackage(Value::array({Value::dictionary({{"name", Value("store-index.html")}, {"text", Value("two")}})})));
+  service.respond("/cdn/templates-2.zip", 200, zip, "application/zip");
+  std::string serviceReply;
+  std::mutex replyMutex;
+  service.route("/yelt_bundle", [&](const httplib::Request&, httplib::Response& response) {
+    std::lock_guard<std::mutex> lock(replyMutex);
+    response.set_content(serviceReply, "application/json");
+  });
+  auto answerWith = [&](const std::string& text) {
+    std::lock_guard<std::mutex> lock(replyMutex);
+    serviceReply = text;
+  };
+  auto made = configuration();
+  made.checkURL = NSURL::URLWithString(service.baseURL() + "/yelt_bundle");
+  made.allowsHTTPPackages = false;
+  auto manager = LXWebTemplatesManager::create(made);
+
+  // A digest, where a server sends one, still binds the package.
+  struct Case {
+    const char* what;
+    std::string extra;
+    const char* outcome;
+    const char* version;
+  } cases[] = {
+      {"a digest that is not one", R"(,"sha256":"abc")", "the reply's sha256 is not a digest", "0"},
+      {"a digest of another package", ",\"sha256\":\"" + std::string(64, 'a') + "\"",
+       "the package's sha256 does not match", "0"},
+      {"no digest at all", "", "installed 2", "2"},
+  };
+  for (const auto& row : cases) {
+    clock->advance(3600);
+    answerWith(R"({"status":"outdated","cdn_url":")" + packageURL + R"(","version":"2")" + row.extra + "}");
+    EXPECT_EQ(cycle(manager), row.outcome) << row.what;
+    EXPECT_EQ(manager->version(), row.version) << row.what;
+    EXPECT_EQ(metadata()["version"].string(), row.version) << row.what;
+  }
+  EXPECT_EQ(readTextFile(manager->pathForResource("store-index", "html")), "two");
+  EXPECT_EQ(readLink(root + "/default"), "2");
+  auto requests = service.requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().method, "GET");
+  EXPECT_EQ(requests.back().path, "/cdn/templates-2.zip");
+
+  // The same reply naming a plain address installs nothing.
+  clock->advance(3600);
+  answerWith(R"({"status":"outdated","cdn_url":"http://127.0.0.1:)" + std::to_string(service.port()) +
+             R"(/cdn/templates-2.zip","version":"3"})");
+  EXPECT_EQ(cycle(manager), "the package address is not https");
+  EXPECT_EQ(manager->version(), "2");
+  SecTrustRemoveProcessAnchorCertificates();
 }
 
 }  // namespace

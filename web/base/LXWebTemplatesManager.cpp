@@ -583,8 +583,12 @@ void LXWebTemplatesManager::handleCheckReply(const Data& body, const Ref<NSURLRe
   if (!isAcceptableVersion(version.string())) return end("the reply's version is not a plain name");
   bool secure = url->scheme() == "https" || (url->scheme() == "http" && configuration_.allowsHTTPPackages);
   if (!secure) return end("the package address is not https");
-  if (!sha256.isString() || sha256.string().size() != 64) return end("the reply has no sha256");
-  downloadPackage(url, version.string(), sha256.string(), [end](const std::string& outcome) { end(outcome); });
+  // The published service names no digest; a server that sends one is held to it.
+  if (!sha256.isNull() && (!sha256.isString() || sha256.string().size() != 64)) {
+    return end("the reply's sha256 is not a digest");
+  }
+  downloadPackage(url, version.string(), sha256.isString() ? sha256.string() : std::string(),
+                  [end](const std::string& outcome) { end(outcome); });
 }
 
 void LXWebTemplatesManager::downloadPackage(const Ref<NSURL>& url, const std::string& version,
@@ -601,7 +605,7 @@ void LXWebTemplatesManager::downloadPackage(const Ref<NSURL>& url, const std::st
       if (tooLarge) return finished("the package is larger than 32 MiB");
       auto* http = dynamic_cast<NSHTTPURLResponse*>(response.get());
       if (error || !http || http->statusCode() != 200) return finished("the download failed");
-      if (!NSStringEqualsCaseInsensitive(hvk_sha256(data), sha256)) {
+      if (!sha256.empty() && !NSStringEqualsCaseInsensitive(hvk_sha256(data), sha256)) {
         self->recordCheck(nullptr);
         return finished("the package's sha256 does not match");
       }

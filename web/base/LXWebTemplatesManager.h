@@ -109,6 +109,7 @@ class LXWebTemplatesManager : public NSObject {
   void checkLocked(std::function<void(const std::string&)> finished);
   void handleCheckReply(const Data& body, const Ref<NSURLResponse>& response, const Ref<NSError>& error,
                         std::function<void(const std::string&)> finished);
+  // `sha256` is empty when the reply named no digest.
   void downloadPackage(const Ref<NSURL>& url, const std::string& version, const std::string& sha256,
                        std::function<void(const std::string&)> finished);
   void recordCheck(const std::string* version);
