@@ -58,6 +58,11 @@ std::string storageFault(int error) {
   return error == ENOSPC || error == EDQUOT ? "the disk is full" : "the storage cannot be written";
 }
 
+// Whether a failed call was refused by the storage rather than by what it was given.
+bool isStorageError(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO || error == EACCES || error == EPERM;
+}
+
 std::string storageFault(const Ref<NSError>& error) {
   bool posix = error && error->domain() == NSPOSIXErrorDomain;
   return storageFault(posix ? static_cast<int>(error->code()) : EIO);
@@ -570,11 +575,13 @@ bool LXWebTemplatesManager::install(const std::string& zipPath, const std::strin
     // Only a version directory is ever exchanged; "default" moves by its own link step.
     if (!S_ISDIR(existing.st_mode)) return fail("\"" + version + "\" is not a version directory");
     if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
-      return fail("the old version could not be replaced");
+      int cause = errno;
+      return isStorageError(cause) ? failStoring(storageFault(cause)) : fail("the old version could not be replaced");
     }
     fs::remove_all(staging, error);  // now the old version
   } else if (::rename(staging.c_str(), target.c_str()) != 0) {
-    return fail("the version could not be placed");
+    int cause = errno;
+    return isStorageError(cause) ? failStoring(storageFault(cause)) : fail("the version could not be placed");
   }
 
   if (!pointDefaultAt(root, version, cause)) {
