@@ -544,16 +544,10 @@ TEST_F(LXWebTemplatesManagerTest, AnOutdatedReplyWithoutADigestIsInstalledFromTh
   std::string zip = readTextFile(
       makePackage(Value::array({Value::dictionary({{"name", Value("store-index.html")}, {"text", Value("two")}})})));
   service.respond("/cdn/templates-2.zip", 200, zip, "application/zip");
-  std::string serviceReply;
-  std::mutex replyMutex;
-  service.route("/yelt_bundle", [&](const httplib::Request&, httplib::Response& response) {
-    std::lock_guard<std::mutex> lock(replyMutex);
-    response.set_content(serviceReply, "application/json");
+  service.route("/yelt_bundle", [this](const httplib::Request&, httplib::Response& response) {
+    std::lock_guard<std::mutex> lock(mutex);
+    response.set_content(reply, "application/json");
   });
-  auto answerWith = [&](const std::string& text) {
-    std::lock_guard<std::mutex> lock(replyMutex);
-    serviceReply = text;
-  };
   auto made = configuration();
   made.checkURL = NSURL::URLWithString(service.baseURL() + "/yelt_bundle");
   made.allowsHTTPPackages = false;
@@ -573,7 +567,7 @@ TEST_F(LXWebTemplatesManagerTest, AnOutdatedReplyWithoutADigestIsInstalledFromTh
   };
   for (const auto& row : cases) {
     clock->advance(3600);
-    answerWith(R"({"status":"outdated","cdn_url":")" + packageURL + R"(","version":"2")" + row.extra + "}");
+    answer(R"({"status":"outdated","cdn_url":")" + packageURL + R"(","version":"2")" + row.extra + "}");
     EXPECT_EQ(cycle(manager), row.outcome) << row.what;
     EXPECT_EQ(manager->version(), row.version) << row.what;
     EXPECT_EQ(metadata()["version"].string(), row.version) << row.what;
@@ -587,7 +581,7 @@ TEST_F(LXWebTemplatesManagerTest, AnOutdatedReplyWithoutADigestIsInstalledFromTh
 
   // The same reply naming a plain address installs nothing.
   clock->advance(3600);
-  answerWith(R"({"status":"outdated","cdn_url":"http://127.0.0.1:)" + std::to_string(service.port()) +
+  answer(R"({"status":"outdated","cdn_url":"http://127.0.0.1:)" + std::to_string(service.port()) +
              R"(/cdn/templates-2.zip","version":"3"})");
   EXPECT_EQ(cycle(manager), "the package address is not https");
   EXPECT_EQ(manager->version(), "2");
