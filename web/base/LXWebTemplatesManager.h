@@ -60,6 +60,7 @@ class LXWebTemplatesManager : public NSObject {
   // or read-only disk), the built-in files serve as version "0" and each
   // check first tries the set-up again.
   static Ref<LXWebTemplatesManager> create(LXWebTemplatesConfiguration configuration);
+  ~LXWebTemplatesManager() override;
 
   // What a manager set up over the configuration would take as the version
   // in use and the last check, read without writing anything: a root that was
@@ -69,7 +70,6 @@ class LXWebTemplatesManager : public NSObject {
     Date lastCheckTime;
   };
   static StoredState storedState(const LXWebTemplatesConfiguration& configuration);
-  ~LXWebTemplatesManager() override;
 
   // root/"default"/name[.type], unchecked; the built-in bundle's own file
   // while the root could not be set up.
