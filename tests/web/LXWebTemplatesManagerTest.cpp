@@ -1,6 +1,7 @@
 #include "web/base/LXWebTemplatesManager.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,9 +16,13 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/net/NSJSONSerialization.h"
+#include "platform/security/SecTrust.h"
 #include "platform/uikit/UIApplication.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/ScopedLogCapture.h"
+#include "tests/support/SmallFileSystem.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestCertificateAuthority.h"
 
 namespace fs = std::filesystem;
 
@@ -428,6 +433,159 @@ TEST_F(LXWebTemplatesManagerTest, PackagesComeOnlyOverHTTPSUnlessTheServerIsPlai
   offer(makePackage(Value::array({Value::dictionary({{"name", Value("a.html")}, {"text", Value("a")}})})), "1");
   EXPECT_EQ(cycle(manager), "the package address is not https");
   EXPECT_EQ(manager->version(), "0");
+}
+
+// A disk that is full or read-only fails the check with its cause; the
+// version in use keeps serving, nothing half-installed stays, and once the
+// fault is gone the next check does what it could not.
+TEST_F(LXWebTemplatesManagerTest, AStorageFaultFailsTheCheckAndKeepsTheVersionInUse) {
+  enum class Fault { full, readOnly };
+  enum class Situation { noTemplatesYet, upToDate, newPackage, roomForThePackageAlone };
+  struct Case {
+    const char* what;
+    Fault fault;
+    Situation situation;
+    const char* outcome;
+  } cases[] = {
+      {"a home without templates on a full disk", Fault::full, Situation::noTemplatesYet,
+       "the templates could not be set up: the disk is full"},
+      {"a home without templates on a read-only disk", Fault::readOnly, Situation::noTemplatesYet,
+       "the templates could not be set up: the storage cannot be written"},
+      {"an up-to-date reply on a full disk", Fault::full, Situation::upToDate,
+       "the check could not be recorded: the disk is full"},
+      {"an up-to-date reply on a read-only disk", Fault::readOnly, Situation::upToDate,
+       "the check could not be recorded: the storage cannot be written"},
+      {"a new package on a full disk", Fault::full, Situation::newPackage,
+       "the package could not be installed: the disk is full"},
+      {"a new package on a read-only disk", Fault::readOnly, Situation::newPackage,
+       "the package could not be installed: the storage cannot be written"},
+      {"a new package with room for its files but not for the metadata", Fault::full,
+       Situation::roomForThePackageAlone, "the package could not be installed: the disk is full"},
+  };
+  std::string packageOne =
+      makePackage(Value::array({Value::dictionary({{"name", Value("store-index.html")}, {"text", Value("v1")}})}));
+  std::string packageTwo =
+      makePackage(Value::array({Value::dictionary({{"name", Value("store-index.html")}, {"text", Value("two")}})}));
+  for (const auto& row : cases) {
+    SmallFileSystem disk("1m");
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    root = disk.path() + "/web-templates";
+    bool installedBefore = row.situation != Situation::noTemplatesYet;
+    bool offersPackage = row.situation == Situation::newPackage || row.situation == Situation::roomForThePackageAlone;
+    if (installedBefore) {
+      auto manager = LXWebTemplatesManager::create(configuration());
+      offer(packageOne, "1");
+      ASSERT_EQ(cycle(manager), "installed 1") << row.what;
+      clock->advance(3600);
+    }
+    // One page kept aside and given back once the disk is full: the package's
+    // file takes it, the metadata finds none.
+    if (row.situation == Situation::roomForThePackageAlone) writeTextFile(disk.path() + "/reserve", std::string(4096, 'r'));
+    auto before = listing(disk.path());
+    std::string metadataBefore = readTextFile(root + "/metadata.plist");
+    if (row.fault == Fault::full) {
+      disk.fill();
+      fs::remove(disk.path() + "/reserve");
+    } else {
+      ASSERT_EQ(::mount("tmpfs", disk.path().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0) << row.what;
+    }
+    if (offersPackage) {
+      offer(packageTwo, "2");
+    } else {
+      answer(R"({"status":"latest"})");
+    }
+    ScopedLogCapture log;
+    size_t sent = checks();
+    {
+      auto manager = LXWebTemplatesManager::create(configuration());
+      EXPECT_EQ(manager->version(), installedBefore ? "1" : "0") << row.what;
+      EXPECT_EQ(cycle(manager), row.outcome) << row.what;
+      EXPECT_EQ(checks(), sent + (installedBefore ? 1 : 0)) << row.what << ": a root not set up asks for nothing";
+      EXPECT_EQ(manager->version(), installedBefore ? "1" : "0") << row.what;
+      EXPECT_EQ(readTextFile(manager->pathForResource("store-index", "html")), installedBefore ? "v1" : "<p>built in</p>")
+          << row.what;
+    }
+    if (installedBefore) {
+      EXPECT_EQ(readLink(root + "/default"), "1") << row.what;
+      EXPECT_EQ(readTextFile(root + "/metadata.plist"), metadataBefore) << row.what;
+      auto after = listing(disk.path());
+      std::erase_if(after, [](const std::string& name) { return name == "filler"; });
+      std::erase_if(before, [](const std::string& name) { return name == "reserve"; });
+      EXPECT_EQ(after, before) << row.what << ": nothing half-installed is left";
+    }
+    if (row.situation == Situation::roomForThePackageAlone) {
+      EXPECT_TRUE(log.contains("Failed to write metadata")) << row.what << ": the package itself was unpacked";
+    }
+
+    // The fault is gone.
+    if (row.fault == Fault::full) {
+      for (const auto& entry : fs::directory_iterator(disk.path())) {
+        if (entry.path() != root) fs::remove(entry.path());
+      }
+    } else {
+      ASSERT_EQ(::mount("tmpfs", disk.path().c_str(), "tmpfs", MS_REMOUNT, "size=1m"), 0) << row.what;
+    }
+    clock->advance(3600);
+    auto manager = LXWebTemplatesManager::create(configuration());
+    EXPECT_EQ(cycle(manager), offersPackage ? "installed 2" : "up to date") << row.what;
+    EXPECT_EQ(metadata()["version"].string(), offersPackage ? "2" : installedBefore ? "1" : "0") << row.what;
+    EXPECT_GT(metadata()["lastCheckTime"].date().timeIntervalSince1970(), 0) << row.what;
+  }
+}
+
+// A service that answers the check with "status", "cdn_url" and "version"
+// alone, over https, as the published one does.
+TEST_F(LXWebTemplatesManagerTest, AnOutdatedReplyWithoutADigestIsInstalledFromTheSecureAddress) {
+  TempDir certificates;
+  TestCertificateAuthority authority(certificates.path());
+  ASSERT_TRUE(SecTrustAddProcessAnchorCertificatesFromPEMFile(authority.certificatePath()));
+  LoopbackServer service(authority.leafFor("localhost"));
+  const std::string packageURL = service.baseURL() + "/cdn/templates-2.zip";
+  std::string zip = readTextFile(
+      makePackage(Value::array({Value::dictionary({{"name", Value("store-index.html")}, {"text", Value("two")}})})));
+  service.respond("/cdn/templates-2.zip", 200, zip, "application/zip");
+  service.route("/yelt_bundle", [this](const httplib::Request&, httplib::Response& response) {
+    std::lock_guard<std::mutex> lock(mutex);
+    response.set_content(reply, "application/json");
+  });
+  auto made = configuration();
+  made.checkURL = NSURL::URLWithString(service.baseURL() + "/yelt_bundle");
+  made.allowsHTTPPackages = false;
+  auto manager = LXWebTemplatesManager::create(made);
+
+  // A digest, where a server sends one, still binds the package.
+  struct Case {
+    const char* what;
+    std::string extra;
+    const char* outcome;
+    const char* version;
+  } cases[] = {
+      {"a digest that is not one", R"(,"sha256":"abc")", "the reply's sha256 is not a digest", "0"},
+      {"a digest of another package", ",\"sha256\":\"" + std::string(64, 'a') + "\"",
+       "the package's sha256 does not match", "0"},
+      {"no digest at all", "", "installed 2", "2"},
+  };
+  for (const auto& row : cases) {
+    clock->advance(3600);
+    answer(R"({"status":"outdated","cdn_url":")" + packageURL + R"(","version":"2")" + row.extra + "}");
+    EXPECT_EQ(cycle(manager), row.outcome) << row.what;
+    EXPECT_EQ(manager->version(), row.version) << row.what;
+    EXPECT_EQ(metadata()["version"].string(), row.version) << row.what;
+  }
+  EXPECT_EQ(readTextFile(manager->pathForResource("store-index", "html")), "two");
+  EXPECT_EQ(readLink(root + "/default"), "2");
+  auto requests = service.requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().method, "GET");
+  EXPECT_EQ(requests.back().path, "/cdn/templates-2.zip");
+
+  // The same reply naming a plain address installs nothing.
+  clock->advance(3600);
+  answer(R"({"status":"outdated","cdn_url":"http://127.0.0.1:)" + std::to_string(service.port()) +
+             R"(/cdn/templates-2.zip","version":"3"})");
+  EXPECT_EQ(cycle(manager), "the package address is not https");
+  EXPECT_EQ(manager->version(), "2");
+  SecTrustRemoveProcessAnchorCertificates();
 }
 
 }  // namespace

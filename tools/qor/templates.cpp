@@ -29,21 +29,34 @@ int run(const QorArguments& args) {
       return qorFailure("templates", "no certificate in " + pem->second);
     }
   }
-  auto manager = LXWebTemplatesManager::create(LXWebTemplatesManager::defaultConfiguration());
+  auto configuration = LXWebTemplatesManager::defaultConfiguration();
+  std::string failure;
+  LXWebTemplatesManager::StoredState state;
   if (args.hasFlag("--check")) {
+    auto manager = LXWebTemplatesManager::create(configuration);
     auto done = std::make_shared<std::promise<std::string>>();
     manager->checkForUpdates([done](const std::string& outcome) { done->set_value(outcome); });
     auto outcome = done->get_future();
     if (outcome.wait_for(kCheckWait) != std::future_status::ready) return qorFailure("templates", "no answer");
-    std::printf("%s\n", outcome.get().c_str());
+    std::string said = outcome.get();
+    if (said.starts_with("installed ") || said == "up to date" || said.starts_with("throttled, ") || said == "busy") {
+      std::printf("%s\n", said.c_str());
+    } else {
+      failure = said;
+    }
+    state = {manager->version(), manager->lastCheckTime()};
+  } else {
+    // Showing the package writes nothing: a home without templates stays so.
+    state = LXWebTemplatesManager::storedState(configuration);
   }
   std::error_code error;
-  std::string target = std::filesystem::read_symlink(manager->rootPath() + "/default", error).string();
-  std::printf("version: %s\n", manager->version().c_str());
-  std::printf("last check: %s\n", describe(manager->lastCheckTime()).c_str());
+  std::string target = std::filesystem::read_symlink(configuration.rootPath + "/default", error).string();
+  std::printf("version: %s\n", state.version.c_str());
+  std::printf("last check: %s\n", describe(state.lastCheckTime).c_str());
   std::printf("default: %s\n", error ? "(missing)" : target.c_str());
-  std::printf("root: %s\n", manager->rootPath().c_str());
-  return 0;
+  std::printf("root: %s\n", configuration.rootPath.c_str());
+  // The state is shown either way: a failed check leaves the version in use.
+  return failure.empty() ? 0 : qorFailure("templates", failure);
 }
 
 QorCommandRegistration registration({"templates", "[--check] [--cacert PEM]",

@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -21,6 +24,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/AppNotifications.h"
+#include "platform/foundation/FileIO.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/foundation/NSBundle.h"
@@ -48,6 +52,93 @@ HVKLogger& logger() { return *HVKLogger::sharedLogger(); }
 Date now() { return Date(Clock::currentTime()); }
 
 bool isDistantPast(Date date) { return date.timeIntervalSince1970() <= kDistantPast.timeIntervalSince1970(); }
+
+// Why a write failed, as the user is told it.
+std::string storageFault(int error) {
+  return error == ENOSPC || error == EDQUOT ? "the disk is full" : "the storage cannot be written";
+}
+
+// Whether a failed call was refused by the storage rather than by what it was given.
+bool isStorageError(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO || error == EACCES || error == EPERM;
+}
+
+std::string storageFault(const Ref<NSError>& error) {
+  bool posix = error && error->domain() == NSPOSIXErrorDomain;
+  return storageFault(posix ? static_cast<int>(error->code()) : EIO);
+}
+
+// The unpacker gives no reason for a failed write, so the file system is
+// asked whether it still takes writes; "" when it does.
+std::string storageFaultAt(const std::string& path) {
+  struct statvfs state {};
+  if (::statvfs(path.c_str(), &state) != 0) return "";
+  if (state.f_flag & ST_RDONLY) return storageFault(EROFS);
+  if (state.f_bavail == 0) return storageFault(ENOSPC);
+  return "";
+}
+
+// An outcome and, when the check could not be recorded either, why.
+std::string withRecordFault(const std::string& outcome, const std::string& recordFault) {
+  return recordFault.empty() ? outcome : outcome + "; the check could not be recorded: " + recordFault;
+}
+
+std::string metadataPathOf(const LXWebTemplatesConfiguration& configuration) {
+  return configuration.rootPath + "/" + kMetadataFile;
+}
+
+std::string intrinsicVersionOf(const LXWebTemplatesConfiguration& configuration) {
+  bool ok = false;
+  Data text = Data::contentsOfFile(configuration.bundlePath + "/" + kIntrinsicVersionFile, &ok);
+  return ok ? std::string(reinterpret_cast<const char*>(text.bytes()), text.size()) : std::string();
+}
+
+// Whether root/"default" exists but its first file cannot be read: set-up
+// then starts over.
+bool defaultVersionIsBroken(const std::string& root) {
+  std::string defaultPath = root + "/" + kDefaultLink;
+  struct stat link {};
+  if (::lstat(defaultPath.c_str(), &link) != 0) return false;
+  std::error_code error;
+  fs::recursive_directory_iterator walk(defaultPath, error);
+  if (error) return true;
+  for (auto it = walk; it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (error) return true;
+    if (it->is_directory(error)) continue;
+    return ::access(it->path().c_str(), R_OK) != 0;
+  }
+  return true;
+}
+
+// The version in use and the last check as metadata.plist records them, when
+// it was written for this app and this built-in package.
+std::optional<std::pair<std::string, Date>> acceptedMetadata(const LXWebTemplatesConfiguration& configuration) {
+  Value metadata = zk_dictionaryWithPropertyListAtPath(metadataPathOf(configuration));
+  if (!metadata.isDictionary()) return std::nullopt;
+  const Value& version = metadata["version"];
+  const Value& lastCheck = metadata["lastCheckTime"];
+  const Value& marketing = metadata["marketingVersion"];
+  const Value& version0 = metadata["version0IntrinsicVersion"];
+  if (version.isString() && LXWebTemplatesManager::isAcceptableVersion(version.string()) && lastCheck.isDate() &&
+      marketing.isString() && marketing.string() == configuration.appVersion && version0.isString() &&
+      version0.string() == intrinsicVersionOf(configuration)) {
+    return std::make_pair(version.string(), lastCheck.date());
+  }
+  return std::nullopt;
+}
+
+// Moves the link "default" to the version in one step.
+bool pointDefaultAt(const std::string& root, const std::string& version, std::string& fault) {
+  std::string link = root + "/" + kDefaultLink;
+  std::string nextLink = root + "/" + kStagingPrefix + "default";
+  ::unlink(nextLink.c_str());
+  if (::symlink(version.c_str(), nextLink.c_str()) != 0 || ::rename(nextLink.c_str(), link.c_str()) != 0) {
+    fault = storageFault(errno);
+    ::unlink(nextLink.c_str());
+    return false;
+  }
+  return true;
+}
 
 bool hasComponent(const std::string& name, const std::string& component) {
   size_t start = 0;
@@ -166,23 +257,28 @@ bool walkBundle(const std::string& bundlePath, std::string& refusal,
 }
 
 // Links every file of the built-in bundle the package did not bring; its
-// directories become real ones.
-bool fillFromBundle(const std::string& bundlePath, const std::string& directory, std::string& refusal) {
+// directories become real ones. A write the storage refuses sets `fault`.
+bool fillFromBundle(const std::string& bundlePath, const std::string& directory, std::string& refusal,
+                    std::string& fault) {
   return walkBundle(bundlePath, refusal, [&](const fs::directory_entry& entry, const std::string& relative) {
     std::string target = directory + "/" + relative;
     struct stat existing {};
     bool exists = ::lstat(target.c_str(), &existing) == 0;
     if (entry.is_directory()) {
       if (exists && S_ISDIR(existing.st_mode)) return true;
-      if (exists || ::mkdir(target.c_str(), 0755) != 0) {
+      if (exists) {
         refusal = "\"" + relative + "\" cannot be a directory";
+        return false;
+      }
+      if (::mkdir(target.c_str(), 0755) != 0) {
+        fault = storageFault(errno);
         return false;
       }
       return true;
     }
     if (exists) return true;  // the package's own file wins
     if (::symlink(fs::absolute(entry.path()).string().c_str(), target.c_str()) != 0) {
-      refusal = "\"" + relative + "\" cannot be linked";
+      fault = storageFault(errno);
       return false;
     }
     return true;
@@ -329,20 +425,28 @@ void LXWebTemplatesManager::load() {
   DispatchQueue::global(QualityOfService::Background)->async([] { sharedManager(); });
 }
 
-std::string LXWebTemplatesManager::metadataPath() const { return configuration_.rootPath + "/" + kMetadataFile; }
+std::string LXWebTemplatesManager::metadataPath() const { return metadataPathOf(configuration_); }
 
-std::string LXWebTemplatesManager::intrinsicVersion() const {
-  bool ok = false;
-  Data text = Data::contentsOfFile(configuration_.bundlePath + "/" + kIntrinsicVersionFile, &ok);
-  return ok ? std::string(reinterpret_cast<const char*>(text.bytes()), text.size()) : std::string();
+LXWebTemplatesManager::StoredState LXWebTemplatesManager::storedState(const LXWebTemplatesConfiguration& configuration) {
+  StoredState state{"0", kDistantPast};
+  if (defaultVersionIsBroken(configuration.rootPath)) return state;
+  if (auto recorded = acceptedMetadata(configuration)) {
+    state.version = recorded->first;
+    state.lastCheckTime = recorded->second;
+  }
+  return state;
 }
 
 void LXWebTemplatesManager::setUp() {
   std::error_code error;
   fs::create_directories(configuration_.rootPath, error);
   if (error || !fs::is_directory(configuration_.rootPath)) {
-    ZKFatal("Unable to create directory at \"%s\", due to \"%s\".", configuration_.rootPath.c_str(),
-            error.message().c_str());
+    // A home on a full or read-only disk: the built-in files serve until a
+    // later check can set the root up.
+    logger().logWithLevel(1, "web templates: Unable to create directory at \"%s\", due to \"%s\".",
+                          configuration_.rootPath.c_str(), error.message().c_str());
+    serveBuiltInPackage(storageFault(error ? error.value() : ENOTDIR));
+    return;
   }
   // Staging left by a process that stopped halfway is never a version.
   for (const auto& entry : fs::directory_iterator(configuration_.rootPath, error)) {
@@ -352,23 +456,18 @@ void LXWebTemplatesManager::setUp() {
   loadMetadataOrBootstrap();
 }
 
+void LXWebTemplatesManager::serveBuiltInPackage(const std::string& fault) {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  version_ = "0";
+  lastCheckTime_ = kDistantPast;
+  setUpFault_ = fault;
+  servesBundle_ = true;
+}
+
 void LXWebTemplatesManager::validateDefaultVersionOrEvictEverything() {
-  std::string defaultPath = configuration_.rootPath + "/" + kDefaultLink;
-  struct stat link {};
-  if (::lstat(defaultPath.c_str(), &link) != 0) return;
-  bool valid = false;
-  std::error_code error;
-  fs::recursive_directory_iterator walk(defaultPath, error);
-  if (!error) {
-    for (auto it = walk; it != fs::recursive_directory_iterator(); it.increment(error)) {
-      if (error) break;
-      if (it->is_directory(error)) continue;
-      valid = ::access(it->path().c_str(), R_OK) == 0;
-      break;
-    }
-  }
-  if (valid) return;
+  if (!defaultVersionIsBroken(configuration_.rootPath)) return;
   logger().logWithLevel(1, "web templates: the version in use is broken; starting over");
+  std::error_code error;
   for (const auto& entry : fs::directory_iterator(configuration_.rootPath, error)) fs::remove_all(entry.path(), error);
 }
 
@@ -380,54 +479,75 @@ void LXWebTemplatesManager::loadMetadataOrBootstrap() {
     std::error_code error;
     fs::remove_all(metadataPath(), error);
   }
-  Value metadata = zk_dictionaryWithPropertyListAtPath(metadataPath());
-  std::string intrinsic = intrinsicVersion();
-  if (metadata.isDictionary()) {
-    const Value& version = metadata["version"];
-    const Value& lastCheck = metadata["lastCheckTime"];
-    const Value& marketing = metadata["marketingVersion"];
-    const Value& version0 = metadata["version0IntrinsicVersion"];
-    if (version.isString() && isAcceptableVersion(version.string()) && lastCheck.isDate() && marketing.isString() &&
-        marketing.string() == configuration_.appVersion && version0.isString() && version0.string() == intrinsic) {
-      std::lock_guard<std::mutex> lock(stateMutex_);
-      version_ = version.string();
-      lastCheckTime_ = lastCheck.date();
-      return;
-    }
+  if (auto recorded = acceptedMetadata(configuration_)) {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    version_ = recorded->first;
+    lastCheckTime_ = recorded->second;
+    setUpFault_.clear();
+    servesBundle_ = false;
+    return;
+  }
+  std::string refusal, fault;
+  if (!install("", "0", refusal, fault)) {
+    if (fault.empty()) ZKFatal("Failed to bootstrap version 0.");
+    serveBuiltInPackage(fault);
+    return;
   }
   {
     std::lock_guard<std::mutex> lock(stateMutex_);
     version_ = "0";
     lastCheckTime_ = kDistantPast;
+    servesBundle_ = false;
   }
-  if (!installPackage("", "0")) ZKFatal("Failed to bootstrap version 0.");
   Value fresh = Value::dictionary({{"version", Value("0")},
                                    {"lastCheckTime", Value(kDistantPast)},
                                    {"marketingVersion", Value(configuration_.appVersion)},
-                                   {"version0IntrinsicVersion", Value(intrinsic)}});
-  if (!zk_writeToPropertyListAtPath(fresh, metadataPath(), true, 0, NSPropertyListBinaryFormat_v1_0)) {
-    ZKFatal("Failed to write metadata to \"%s\".", metadataPath().c_str());
+                                   {"version0IntrinsicVersion", Value(intrinsicVersionOf(configuration_))}});
+  Ref<NSError> error;
+  if (!zk_writeToPropertyListAtPath(fresh, metadataPath(), true, 0, NSPropertyListBinaryFormat_v1_0, &error)) {
+    // Version "0" is in place and serves; the next check writes the metadata.
+    logger().logWithLevel(1, "web templates: Failed to write metadata to \"%s\".", metadataPath().c_str());
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    setUpFault_ = storageFault(error);
+    return;
   }
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  setUpFault_.clear();
 }
 
 bool LXWebTemplatesManager::installPackage(const std::string& zipPath, const std::string& version,
                                            std::string* refusal) {
-  std::string why;
+  std::string why, fault;
+  bool installed = install(zipPath, version, why, fault);
+  if (refusal) *refusal = fault.empty() ? why : fault;
+  return installed;
+}
+
+bool LXWebTemplatesManager::install(const std::string& zipPath, const std::string& version, std::string& refusal,
+                                    std::string& fault) {
   auto refuse = [&](const std::string& reason) {
-    why = reason;
-    if (refusal) *refusal = reason;
+    refusal = reason;
     logger().logWithLevel(1, "web templates: package %s refused: %s", version.c_str(), reason.c_str());
+    return false;
+  };
+  auto cannotStore = [&](const std::string& cause) {
+    fault = cause;
+    logger().logWithLevel(1, "web templates: package %s not installed: %s", version.c_str(), cause.c_str());
     return false;
   };
   if (!isAcceptableVersion(version)) return refuse("the version is not a plain name");
   std::string root = configuration_.rootPath;
   std::string staging = root + "/" + kStagingPrefix + "XXXXXX";
-  if (!::mkdtemp(staging.data())) return refuse("no staging directory");
+  if (!::mkdtemp(staging.data())) return cannotStore(storageFault(errno));
   ::chmod(staging.c_str(), 0755);
   std::error_code error;
   auto fail = [&](const std::string& reason) {
     fs::remove_all(staging, error);
     return refuse(reason);
+  };
+  auto failStoring = [&](const std::string& cause) {
+    fs::remove_all(staging, error);
+    return cannotStore(cause);
   };
 
   if (!zipPath.empty()) {
@@ -436,10 +556,15 @@ bool LXWebTemplatesManager::installPackage(const std::string& zipPath, const std
     std::string reason;
     if (!checkPackage(archive, reason)) return fail(reason);
     archive->setMaximumUnzippedSize(kMaximumUnpackedBytes);
-    if (!archive->unzipToDirectory(staging)) return fail("it could not be unpacked");
+    if (!archive->unzipToDirectory(staging)) {
+      std::string cause = storageFaultAt(staging);
+      return cause.empty() ? fail("it could not be unpacked") : failStoring(cause);
+    }
   }
-  std::string reason;
-  if (!fillFromBundle(configuration_.bundlePath, staging, reason)) return fail(reason);
+  std::string reason, cause;
+  if (!fillFromBundle(configuration_.bundlePath, staging, reason, cause)) {
+    return cause.empty() ? fail(reason) : failStoring(cause);
+  }
   if (!templatesAreReadableFiles(configuration_.bundlePath, staging, reason)) return fail(reason);
 
   // The new version takes its place in one step; one of the same name that
@@ -450,25 +575,26 @@ bool LXWebTemplatesManager::installPackage(const std::string& zipPath, const std
     // Only a version directory is ever exchanged; "default" moves by its own link step.
     if (!S_ISDIR(existing.st_mode)) return fail("\"" + version + "\" is not a version directory");
     if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
-      return fail("the old version could not be replaced");
+      int cause = errno;
+      return isStorageError(cause) ? failStoring(storageFault(cause)) : fail("the old version could not be replaced");
     }
     fs::remove_all(staging, error);  // now the old version
   } else if (::rename(staging.c_str(), target.c_str()) != 0) {
-    return fail("the version could not be placed");
+    int cause = errno;
+    return isStorageError(cause) ? failStoring(storageFault(cause)) : fail("the version could not be placed");
   }
 
-  std::string link = root + "/" + kDefaultLink;
-  std::string nextLink = root + "/" + kStagingPrefix + "default";
-  ::unlink(nextLink.c_str());
-  if (::symlink(version.c_str(), nextLink.c_str()) != 0 || ::rename(nextLink.c_str(), link.c_str()) != 0) {
-    ::unlink(nextLink.c_str());
-    return refuse("\"default\" could not be moved");
+  if (!pointDefaultAt(root, version, cause)) {
+    // A version nothing points at is only taken space.
+    if (fs::read_symlink(root + "/" + kDefaultLink, error).string() != version) fs::remove_all(target, error);
+    return cannotStore(cause);
   }
   return true;
 }
 
 std::string LXWebTemplatesManager::pathForResource(const std::string& name, const std::string& type) const {
-  std::string path = configuration_.rootPath + "/" + kDefaultLink + "/" + name;
+  std::string path = servesBundle_ ? configuration_.bundlePath + "/" + name
+                                   : configuration_.rootPath + "/" + kDefaultLink + "/" + name;
   if (!type.empty()) path += "." + type;
   return path;
 }
@@ -537,6 +663,12 @@ void LXWebTemplatesManager::checkLocked(std::function<void(const std::string&)> 
     if (finished) finished(outcome);
   };
   if (checkInFlight_) return report("busy");
+  if (!setUpFault().empty()) {
+    // Space may have been freed since: the set-up is tried again first.
+    setUp();
+    std::string fault = setUpFault();
+    if (!fault.empty()) return report("the templates could not be set up: " + fault);
+  }
   Date last = lastCheckTime();
   double since = now().timeIntervalSince(last);
   if (!isDistantPast(last) && since < kCheckInterval) {
@@ -570,8 +702,8 @@ void LXWebTemplatesManager::handleCheckReply(const Data& body, const Ref<NSURLRe
   const Value& status = (*reply)["status"];
   if (!status.isString() || status.string().empty()) return end("the reply has no status");
   if (!NSStringEqualsCaseInsensitive(status.string(), "outdated")) {
-    recordCheck(nullptr);
-    return end("up to date");
+    std::string fault = recordCheck(nullptr);
+    return end(fault.empty() ? "up to date" : "the check could not be recorded: " + fault);
   }
   const Value& cdn = (*reply)["cdn_url"];
   const Value& version = (*reply)["version"];
@@ -583,8 +715,12 @@ void LXWebTemplatesManager::handleCheckReply(const Data& body, const Ref<NSURLRe
   if (!isAcceptableVersion(version.string())) return end("the reply's version is not a plain name");
   bool secure = url->scheme() == "https" || (url->scheme() == "http" && configuration_.allowsHTTPPackages);
   if (!secure) return end("the package address is not https");
-  if (!sha256.isString() || sha256.string().size() != 64) return end("the reply has no sha256");
-  downloadPackage(url, version.string(), sha256.string(), [end](const std::string& outcome) { end(outcome); });
+  // The published service names no digest; a server that sends one is held to it.
+  if (!sha256.isNull() && (!sha256.isString() || sha256.string().size() != 64)) {
+    return end("the reply's sha256 is not a digest");
+  }
+  downloadPackage(url, version.string(), sha256.isString() ? sha256.string() : std::string(),
+                  [end](const std::string& outcome) { end(outcome); });
 }
 
 void LXWebTemplatesManager::downloadPackage(const Ref<NSURL>& url, const std::string& version,
@@ -601,45 +737,74 @@ void LXWebTemplatesManager::downloadPackage(const Ref<NSURL>& url, const std::st
       if (tooLarge) return finished("the package is larger than 32 MiB");
       auto* http = dynamic_cast<NSHTTPURLResponse*>(response.get());
       if (error || !http || http->statusCode() != 200) return finished("the download failed");
-      if (!NSStringEqualsCaseInsensitive(hvk_sha256(data), sha256)) {
-        self->recordCheck(nullptr);
-        return finished("the package's sha256 does not match");
+      if (!sha256.empty() && !NSStringEqualsCaseInsensitive(hvk_sha256(data), sha256)) {
+        return finished(withRecordFault("the package's sha256 does not match", self->recordCheck(nullptr)));
       }
       double stamp = std::round(now().timeIntervalSinceReferenceDate());
       char name[512];
       std::snprintf(name, sizeof name, "LXWebTemplates-%s-downloaded-%llx.zip", version.c_str(),
                     static_cast<unsigned long long>(static_cast<int64_t>(stamp)));
       std::string path = NSTemporaryDirectory() + name;
-      FILE* file = std::fopen(path.c_str(), "wb");
-      bool written = file && std::fwrite(data.bytes(), 1, data.size(), file) == data.size();
-      if (file) written = std::fclose(file) == 0 && written;
-      if (!written) {
-        ::unlink(path.c_str());
-        return finished("the package could not be saved");
+      if (!writeFileAtomically(path, data.bytes(), data.size(), 0600, false)) {
+        return finished("the package could not be saved: " + storageFault(errno));
       }
-      std::string refusal;
-      bool installed = self->installPackage(path, version, &refusal);
-      self->recordCheck(installed ? &version : nullptr);
+      std::string previous = self->version();
+      std::string refusal, fault;
+      bool installed = self->install(path, version, refusal, fault);
       ::unlink(path.c_str());
-      finished(installed ? "installed " + version : "the package was refused: " + refusal);
+      if (!installed) {
+        std::string outcome = fault.empty() ? "the package was refused: " + refusal
+                                            : "the package could not be installed: " + fault;
+        std::string recordFault = self->recordCheck(nullptr);
+        return finished(fault.empty() ? withRecordFault(outcome, recordFault) : outcome);
+      }
+      fault = self->recordCheck(&version);
+      if (!fault.empty()) {
+        // Unrecorded, the new version would be in use under the old one's
+        // name: the old one is put back.
+        self->withdrawVersion(version, previous);
+        return finished("the package could not be installed: " + fault);
+      }
+      finished("installed " + version);
     });
   });
   auto session = NSURLSession::sessionWithConfiguration(session_->configuration(), download);
   session->dataTaskWithRequest(request)->resume();
 }
 
-void LXWebTemplatesManager::recordCheck(const std::string* version) {
-  Value metadata = zk_dictionaryWithPropertyListAtPath(metadataPath());
-  if (!metadata.isDictionary()) ZKFatal("Invalid metadata at \"%s\".", metadataPath().c_str());
+std::string LXWebTemplatesManager::recordCheck(const std::string* version) {
   Date time = now();
-  {
-    std::lock_guard<std::mutex> lock(stateMutex_);
-    if (version) version_ = *version;
-    lastCheckTime_ = time;
+  Value metadata = zk_dictionaryWithPropertyListAtPath(metadataPath());
+  // A file that can no longer be read is written anew from what is known.
+  if (!metadata.isDictionary()) {
+    metadata = Value::dictionary({{"version", Value(this->version())},
+                                  {"marketingVersion", Value(configuration_.appVersion)},
+                                  {"version0IntrinsicVersion", Value(intrinsicVersionOf(configuration_))}});
   }
   if (version) metadata.dictionaryItems()["version"] = Value(*version);
   metadata.dictionaryItems()["lastCheckTime"] = Value(time);
-  if (!zk_writeToPropertyListAtPath(metadata, metadataPath(), true, 0, NSPropertyListBinaryFormat_v1_0)) {
-    ZKFatal("Failed to write metadata to \"%s\".", metadataPath().c_str());
+  Ref<NSError> error;
+  bool written = zk_writeToPropertyListAtPath(metadata, metadataPath(), true, 0, NSPropertyListBinaryFormat_v1_0, &error);
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  // The hour's throttle holds for this process even unrecorded, so a full
+  // disk does not turn every activation into a request.
+  lastCheckTime_ = time;
+  if (!written) {
+    logger().logWithLevel(1, "web templates: Failed to write metadata to \"%s\".", metadataPath().c_str());
+    return storageFault(error);
   }
+  if (version) version_ = *version;
+  return "";
+}
+
+void LXWebTemplatesManager::withdrawVersion(const std::string& version, const std::string& previous) {
+  if (version == previous) return;  // the same name was exchanged in place; nothing else moved
+  std::string fault;
+  if (!pointDefaultAt(configuration_.rootPath, previous, fault)) {
+    logger().logWithLevel(1, "web templates: \"default\" could not be moved back to %s: %s", previous.c_str(),
+                          fault.c_str());
+    return;
+  }
+  std::error_code error;
+  fs::remove_all(configuration_.rootPath + "/" + version, error);
 }

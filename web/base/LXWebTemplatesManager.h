@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -55,11 +56,23 @@ class LXWebTemplatesManager : public NSObject {
 
   // A manager set up over the configuration (validated, loaded or
   // bootstrapped) that has sent no check yet; it checks whenever the shared
-  // application becomes active.
+  // application becomes active. Where the storage refuses the set-up (a full
+  // or read-only disk), the built-in files serve as version "0" and each
+  // check first tries the set-up again.
   static Ref<LXWebTemplatesManager> create(LXWebTemplatesConfiguration configuration);
   ~LXWebTemplatesManager() override;
 
-  // root/"default"/name[.type], unchecked.
+  // What a manager set up over the configuration would take as the version
+  // in use and the last check, read without writing anything: a root that was
+  // never set up (or would start over) reads as "0", never checked.
+  struct StoredState {
+    std::string version;
+    Date lastCheckTime;
+  };
+  static StoredState storedState(const LXWebTemplatesConfiguration& configuration);
+
+  // root/"default"/name[.type], unchecked; the built-in bundle's own file
+  // while the root could not be set up.
   std::string pathForResource(const std::string& name, const std::string& type) const;
   Ref<NSURL> URLForResource(const std::string& name, const std::string& extension) const;
   // A file URL of an absolute path, every byte but [A-Za-z0-9/._~-] escaped.
@@ -81,7 +94,9 @@ class LXWebTemplatesManager : public NSObject {
   // Starts a check cycle unless one is in flight or the last was under an hour
   // ago. `finished` (on the manager's queue) gets what the cycle did:
   // "installed VERSION", "up to date", "throttled, N s left", "busy", or a
-  // sentence of what failed.
+  // sentence of what failed; a write the storage refused ends the cycle with
+  // its cause ("the disk is full", "the storage cannot be written") and
+  // leaves the version in use as it was.
   void checkForUpdates(std::function<void(const std::string& outcome)> finished = nullptr);
   // The app became active: check again, from a background queue.
   void applicationDidBecomeActive();
@@ -92,8 +107,9 @@ class LXWebTemplatesManager : public NSObject {
   static bool isAcceptableVersion(const std::string& version);
   // Installs a version from a zip (or, with "", the built-in files alone) into
   // the root and points "default" at it. Every template of the built-in bundle
-  // must then be a readable file. A refused package leaves nothing behind and
-  // the version in use whole. On the manager's queue only.
+  // must then be a readable file. A refused package, or one the storage could
+  // not take (`refusal` then says why: "the disk is full", ...), leaves
+  // nothing behind and the version in use whole. On the manager's queue only.
   bool installPackage(const std::string& zipPath, const std::string& version, std::string* refusal = nullptr);
 
   // The manager's queue (tests wait on it).
@@ -104,16 +120,27 @@ class LXWebTemplatesManager : public NSObject {
  private:
   Ref<LXWebTemplatesManager> self() { return std::static_pointer_cast<LXWebTemplatesManager>(shared_from_this()); }
   void setUp();
+  // The root could not be set up for `fault`: lookups go to the bundle.
+  void serveBuiltInPackage(const std::string& fault);
+  std::string setUpFault() const {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    return setUpFault_;
+  }
+  // installPackage, with a refusal of the package apart from a `fault` of the storage.
+  bool install(const std::string& zipPath, const std::string& version, std::string& refusal, std::string& fault);
+  // Points "default" back at `previous` and removes `version`.
+  void withdrawVersion(const std::string& version, const std::string& previous);
   void validateDefaultVersionOrEvictEverything();
   void loadMetadataOrBootstrap();
   void checkLocked(std::function<void(const std::string&)> finished);
   void handleCheckReply(const Data& body, const Ref<NSURLResponse>& response, const Ref<NSError>& error,
                         std::function<void(const std::string&)> finished);
+  // `sha256` is empty when the reply named no digest.
   void downloadPackage(const Ref<NSURL>& url, const std::string& version, const std::string& sha256,
                        std::function<void(const std::string&)> finished);
-  void recordCheck(const std::string* version);
+  // Writes the check (and a new version in use) to the metadata; "" or why the storage refused it.
+  std::string recordCheck(const std::string* version);
   std::string metadataPath() const;
-  std::string intrinsicVersion() const;
 
   LXWebTemplatesConfiguration configuration_;
   Ref<DispatchQueue> queue_;
@@ -123,4 +150,8 @@ class LXWebTemplatesManager : public NSObject {
   mutable std::mutex stateMutex_;
   std::string version_;
   Date lastCheckTime_{0};
+  // Why the set-up could not be completed ("" once it was).
+  std::string setUpFault_;
+  // Read by lookups from any thread.
+  std::atomic<bool> servesBundle_{false};
 };
