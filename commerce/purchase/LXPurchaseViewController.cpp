@@ -88,14 +88,23 @@ bool billIsUsable(const Value& bill) {
 }
 
 // Whether the page can show the whole bill: its lists of works and its text
-// within the sheet's bounds. Says which bound a bill passes, for the log.
-const char* billPastSheetBound(const Value& bill) {
+// within the sheet's bounds. A bill past them is logged with the bound.
+bool billFitsTheSheet(const Value& bill) {
   size_t entries = 0;
   for (const char* key : {"works_list", "excluded_works_list"})
     if (const Value* list = bill.find(key); list && list->isArray()) entries += list->arrayItems().size();
-  if (entries > kMaximumBillEntries) return "the bill lists more than 1000 works";
-  if (hvk_JSONString(bill).value_or("").size() > kMaximumBillTextBytes) return "the bill's text is longer than 1 MiB";
-  return nullptr;
+  if (entries > kMaximumBillEntries) {
+    HVKLogger::sharedLogger()->logWithLevel(3, "The purchase sheet refuses a bill of %zu works: it shows %zu at most",
+                                            entries, kMaximumBillEntries);
+    return false;
+  }
+  const size_t bytes = hvk_JSONString(bill).value_or("").size();
+  if (bytes > kMaximumBillTextBytes) {
+    HVKLogger::sharedLogger()->logWithLevel(3, "The purchase sheet refuses a bill of %zu bytes: it shows %zu at most",
+                                            bytes, kMaximumBillTextBytes);
+    return false;
+  }
+  return true;
 }
 
 // A refusal that says the bill the sheet holds is out of date: the price
@@ -417,11 +426,8 @@ void LXPurchaseViewController::loadBillInfo() {
       [weak, generation](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
         auto self = weak.lock();
         if (!self || generation != self->billGeneration_ || self->finished_) return;
-        if (!reply.isDictionary() || !billIsUsable(reply)) return self->setShowsErrorView(true, true);
-        if (const char* bound = billPastSheetBound(reply)) {
-          HVKLogger::sharedLogger()->logWithLevel(3, "The purchase sheet refuses a bill it cannot show: %s", bound);
+        if (!reply.isDictionary() || !billIsUsable(reply) || !billFitsTheSheet(reply))
           return self->setShowsErrorView(true, true);
-        }
         // Nothing is left to pay for what the user owns already.
         if (self->billSaysOwned(reply)) return self->didFinishOwned();
         self->bill_ = reply;
