@@ -696,7 +696,11 @@ TEST_F(LXPurchaseViewControllerTest, ABillPastWhatTheSheetShowsIsRefused) {
     }
     shop.server->clearRequests();
     payAfterReading();
-    pumpUntil([&] { return !recorder->events.empty(); }, c.shown ? kCap : 0.5);
+    if (c.shown) {
+      EXPECT_TRUE(pumpUntil([&] { return !recorder->events.empty(); }, kCap));
+    }
+    pumpMainUntilIdle();
+    EXPECT_FALSE(sheet->isPaying());
     bool paid = false;
     for (const auto& request : shop.server->requests()) paid |= request.path == "/api/v2/credit/purchase/4";
     EXPECT_EQ(paid, c.shown);
