@@ -14,9 +14,11 @@
 #include "commerce/cart/LXCommerceAmount.h"
 #include "commerce/credits/LXCreditTopupViewController.h"
 #include "data/LXWorks.h"
+#include "foundation/HVKLogger.h"
 #include "foundation/ZKFatal.h"
 #include "foundation/ZKTypedDictionaryReads.h"
 #include "net/shared/HVKJSONSerialization.h"
+#include "platform/dispatch/Clock.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/net/NSURLError.h"
 #include "platform/uikit/UIAccessibility.h"
@@ -47,8 +49,19 @@ constexpr double kTitleBarHeight = 44;
 constexpr double kFadeDuration = 0.3;
 constexpr double kDarkOverlayAlpha = 0.3;
 constexpr uint64_t kNoEvent = ~uint64_t{0};
-// The server's refusal of a single purchase of a works the user owns.
+// The server's refusals of a purchase: the balance no longer covers it
+// (spent meanwhile, perhaps on another device), or the works is owned already.
+constexpr int64_t kCodeNotEnoughCredit = 130;
 constexpr int64_t kCodeAlreadyOwned = 131;
+// What the sheet shows at most. A real bill is a cart of tens of works and a
+// few kilobytes; past these the page could not draw it within seconds, so the
+// bill is refused rather than left undrawn under a live Pay.
+constexpr size_t kMaximumBillEntries = 1000;
+constexpr size_t kMaximumBillTextBytes = size_t(1) << 20;
+// Pay takes taps once its bill has been on screen this long: a tap meant for
+// the button that opened the sheet (Check out sits where Pay does on a phone)
+// comes within about a second of it, one meant for Pay after the bill is read.
+constexpr double kPayArmingSeconds = 1.5;
 constexpr const char* kAmountKeys[] = {"balance_to_use", "amount_to_pay", "discount_to_use", "credit_left"};
 
 Ref<UIColor> gray(double level) { return UIColor::colorWithRed(level / 255, level / 255, level / 255, 1); }
@@ -72,6 +85,35 @@ bool billIsUsable(const Value& bill) {
     if (!billCents(bill, key)) return false;
   return *billCents(bill, "balance_to_use") <=
          static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) - *billCents(bill, "amount_to_pay");
+}
+
+// Whether the page can show the whole bill: its lists of works and its text
+// within the sheet's bounds. A bill past them is logged with the bound.
+bool billFitsTheSheet(const Value& bill) {
+  size_t entries = 0;
+  for (const char* key : {"works_list", "excluded_works_list"})
+    if (const Value* list = bill.find(key); list && list->isArray()) entries += list->arrayItems().size();
+  if (entries > kMaximumBillEntries) {
+    HVKLogger::sharedLogger()->logWithLevel(3, "The purchase sheet refuses a bill of %zu works: it shows %zu at most",
+                                            entries, kMaximumBillEntries);
+    return false;
+  }
+  const size_t bytes = hvk_JSONString(bill).value_or("").size();
+  if (bytes > kMaximumBillTextBytes) {
+    HVKLogger::sharedLogger()->logWithLevel(3, "The purchase sheet refuses a bill of %zu bytes: it shows %zu at most",
+                                            bytes, kMaximumBillTextBytes);
+    return false;
+  }
+  return true;
+}
+
+// A refusal that says the bill the sheet holds is out of date: the price
+// changed, or the balance no longer covers it. The sheet bills again, so the
+// user sees what paying now takes (the top-up, when the credits fall short).
+bool refusalAsksForANewBill(const Ref<NSHTTPURLResponse>& response, const Value& reply) {
+  int64_t code = 0;
+  if (!response || response->statusCode() != 400 || !zk_scanIntegerValue(reply, &code, "code")) return false;
+  return code == kCodeNotEnoughCredit || code == Teleport::kPurchasePriceChangedCode;
 }
 
 std::optional<NSDecimalNumber> decimalCents(uint64_t cents) { return NSDecimalNumber::cents(cents); }
@@ -345,7 +387,7 @@ void LXPurchaseViewController::themeStyleDidChange() {
 // --- Loading
 
 void LXPurchaseViewController::startLoadingAnimated(bool animated) {
-  billShown_ = false;
+  billDrawnAt_.reset();
   setShowsActivityIndicatorView(true, animated);
   loadBillInfo();
 }
@@ -384,7 +426,8 @@ void LXPurchaseViewController::loadBillInfo() {
       [weak, generation](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
         auto self = weak.lock();
         if (!self || generation != self->billGeneration_ || self->finished_) return;
-        if (!reply.isDictionary() || !billIsUsable(reply)) return self->setShowsErrorView(true, true);
+        if (!reply.isDictionary() || !billIsUsable(reply) || !billFitsTheSheet(reply))
+          return self->setShowsErrorView(true, true);
         // Nothing is left to pay for what the user owns already.
         if (self->billSaysOwned(reply)) return self->didFinishOwned();
         self->bill_ = reply;
@@ -412,6 +455,11 @@ void LXPurchaseViewController::didFinishOwned() {
   didFinish(lx_localizedString("purchase-view-controller.owned-completion-alert.title"));
 }
 
+void LXPurchaseViewController::billAgainAfterRefusal() {
+  paying_ = false;
+  dropBillAndReload();
+}
+
 void LXPurchaseViewController::loadWebView() {
   Ref<NSURL> url = LXWebTemplatesManager::sharedManager()->URLForResource("purchase", "html");
   if (!url) return setShowsErrorView(true, true);
@@ -420,9 +468,14 @@ void LXPurchaseViewController::loadWebView() {
 
 void LXPurchaseViewController::webViewDidFinishLoad(UIWebView&) {
   if (!bill_) return;
-  renderSections();
+  // A page that took no bill would leave the amount over a blank sheet.
+  if (!renderSections()) return setShowsErrorView(true, true);
   setShowsActivityIndicatorView(false, true);
-  billShown_ = true;
+  billDrawnAt_ = Clock::currentTime();
+}
+
+bool LXPurchaseViewController::isPayArmed() const {
+  return billDrawnAt_ && Clock::currentTime() - *billDrawnAt_ >= kPayArmingSeconds;
 }
 
 void LXPurchaseViewController::didFailLoadWithError(UIWebView&, const Ref<NSError>& error) {
@@ -432,7 +485,7 @@ void LXPurchaseViewController::didFailLoadWithError(UIWebView&, const Ref<NSErro
 
 void LXPurchaseViewController::webErrorViewDidSelectRefreshButton(LXWebErrorView&) { startLoadingAnimated(true); }
 
-void LXPurchaseViewController::renderSections() {
+bool LXPurchaseViewController::renderSections() {
   Value sections = *bill_;
   if (const Value* list = sections.find("works_list"); list && list->isArray()) {
     Value works = Value::Array();
@@ -468,9 +521,9 @@ void LXPurchaseViewController::renderSections() {
                                               : "purchase-view-controller.title-label.text[freeOfCharge=NO]"));
 
   const std::string script = "renderSections('" + stringAsJSONParameter(hvk_JSONString(sections).value_or("{}")) + "');";
+  if (!webView_->stringByEvaluatingJavaScriptFromString(script)) return false;
   webView_->stringByEvaluatingJavaScriptFromString(script);
-  webView_->stringByEvaluatingJavaScriptFromString(script);
-  webView_->stringByEvaluatingJavaScriptFromString("document.documentElement.offsetHeight");
+  return webView_->stringByEvaluatingJavaScriptFromString("document.documentElement.offsetHeight").has_value();
 }
 
 bool LXPurchaseViewController::shouldStartLoadWithRequest(UIWebView& webView, const NSURLRequest& request,
@@ -521,7 +574,7 @@ void LXPurchaseViewController::setShowsActivityIndicatorView(bool shows, bool an
 }
 
 void LXPurchaseViewController::setShowsErrorView(bool shows, bool animated) {
-  if (shows) billShown_ = false;
+  if (shows) billDrawnAt_.reset();
   if (!isViewLoaded() || shows == showsErrorView()) return;
   Weak<LXPurchaseViewController> weak = weakSelfAs<LXPurchaseViewController>();
   UIView::animateWithDuration(
@@ -546,9 +599,9 @@ void LXPurchaseViewController::didClickCancellationButton() { popOrDismiss(*this
 
 void LXPurchaseViewController::didClickToolbarConfirmationButton() {
   // One payment at a time, and only of a bill the user has seen: a tap that
-  // lands on the button while the sheet still loads (the one that opened it,
-  // repeated) pays nothing.
-  if (paying_ || !bill_ || !billShown_) return;
+  // lands on the button while the sheet still loads, or just after the bill
+  // came (the one that opened it, repeated), pays nothing.
+  if (paying_ || !bill_ || !isPayArmed()) return;
   Weak<LXPurchaseViewController> weak = weakSelfAs<LXPurchaseViewController>();
   LXSignInOffer::shared()->detectUserType(*this, lx_localizedString("Purchase"), [weak] {
     if (auto self = weak.lock()) self->pay();
@@ -594,9 +647,13 @@ void LXPurchaseViewController::pay() {
           self->paying_ = false;
           if (auto delegate = self->delegate_.lock()) delegate->purchaseViewControllerDidFinish(*self);
         },
-        [weak](const Ref<LXAPITask>&, const Ref<NSError>& error, const Ref<NSHTTPURLResponse>&, const Value&) {
+        [weak](const Ref<LXAPITask>&, const Ref<NSError>& error, const Ref<NSHTTPURLResponse>& response,
+               const Value& reply) {
           LXSimpleProgressHUD::dismiss();
-          if (auto self = weak.lock()) self->didFailWithError(error);
+          auto self = weak.lock();
+          if (!self) return;
+          if (refusalAsksForANewBill(response, reply)) return self->billAgainAfterRefusal();
+          self->didFailWithError(error);
         });
     return;
   }
@@ -621,11 +678,7 @@ void LXPurchaseViewController::pay() {
         int64_t code = 0;
         const bool refused = response && response->statusCode() == 400 && zk_scanIntegerValue(reply, &code, "code");
         if (refused && code == kCodeAlreadyOwned) return self->didFinishOwned();
-        // The price is not the one shown: the user sees the server's bill before paying anything.
-        if (refused && code == Teleport::kPurchasePriceChangedCode) {
-          self->paying_ = false;
-          return self->dropBillAndReload();
-        }
+        if (refusalAsksForANewBill(response, reply)) return self->billAgainAfterRefusal();
         self->didFailWithError(error);
       },
       shown);
@@ -640,12 +693,14 @@ void LXPurchaseViewController::payCart(const std::vector<uint64_t>& ids) {
   session->POST(
       "credit/batch_purchase", Value::dictionary({{"works_ids", texts}}),
       [weak, weakSession, ids](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
-        // Only what the server says it sold counts as bought; what it did not
-        // sell keeps the reason it gave.
+        // A success sells the whole cart; a server that sends "results" says
+        // there what it sold (only the works it marks purchased) and why it
+        // did not sell the rest.
         std::set<uint64_t> sold;
         std::map<uint64_t, std::string> reasons;
-        const Value& results = reply["results"];
-        for (const Value& result : results.isArray() ? results.arrayItems() : Value::Array{}) {
+        const Value* results = reply.isDictionary() ? reply.find("results") : nullptr;
+        if (!results || !results->isArray()) sold.insert(ids.begin(), ids.end());
+        for (const Value& result : results && results->isArray() ? results->arrayItems() : Value::Array{}) {
           if (!result.isDictionary() || !result["works_id"].isNumber()) continue;
           const uint64_t id = result["works_id"].asUInt64();
           if (result["purchased"].isBool() && result["purchased"].asUInt64() == 1) sold.insert(id);
@@ -689,11 +744,15 @@ void LXPurchaseViewController::payCart(const std::vector<uint64_t>& ids) {
           return self->didFinish(lx_localizedString("purchase-view-controller.owned-completion-alert.title"));
         self->didSellPartly(unsold);
       },
-      [weak, weakSession, ids](const Ref<LXAPITask>&, const Ref<NSError>& error, const Ref<NSHTTPURLResponse>&, const Value&) {
+      [weak, weakSession, ids](const Ref<LXAPITask>&, const Ref<NSError>& error, const Ref<NSHTTPURLResponse>& response,
+                               const Value& reply) {
         if (auto session = weakSession.lock())
           for (uint64_t id : ids) Teleport::flushWorksProfileCacheWithID(session, id);
         LXSimpleProgressHUD::dismiss();
-        if (auto self = weak.lock()) self->didFailWithError(error);
+        auto self = weak.lock();
+        if (!self) return;
+        if (refusalAsksForANewBill(response, reply)) return self->billAgainAfterRefusal();
+        self->didFailWithError(error);
       });
 }
 

@@ -64,6 +64,8 @@ class LXPurchaseViewController : public UIViewController,
   bool showsErrorView() const;
   bool showsActivityIndicatorView() const;
   bool isPaying() const { return paying_; }
+  // Whether Pay takes a tap: its bill drawn and on screen for a moment.
+  bool isPayArmed() const;
 
   // Why the server did not sell a cart line; None when it did not say.
   enum class UnsoldReason { None, Owned, NotSalable, NotEnoughCredit };
@@ -107,7 +109,8 @@ class LXPurchaseViewController : public UIViewController,
   void dropBillAndReload();
   void loadBillInfo();
   void loadWebView();
-  void renderSections();
+  // False when the page took no bill (none loaded).
+  bool renderSections();
   void setShowsActivityIndicatorView(bool shows, bool animated);
   void setShowsErrorView(bool shows, bool animated);
   void themeStyleDidChange();
@@ -119,6 +122,9 @@ class LXPurchaseViewController : public UIViewController,
   bool billSaysOwned(const Value& bill) const;
   // Closes saying the user owns it already, with nothing paid.
   void didFinishOwned();
+  // The server refused the held bill as out of date: nothing was paid, and the
+  // sheet shows the server's bill of now.
+  void billAgainAfterRefusal();
   // Some cart lines were sold: names the others with their reasons and bills
   // again those that may still be bought, or closes when none may.
   void didSellPartly(const std::vector<UnsoldWorks>& unsold);
@@ -135,8 +141,9 @@ class LXPurchaseViewController : public UIViewController,
   bool paying_ = false;
   // The purchase went through (or nothing was left to buy): the sheet is going.
   bool finished_ = false;
-  // The held bill is drawn on the sheet with its amount; until then Pay pays nothing.
-  bool billShown_ = false;
+  // When the held bill was drawn on the sheet with its amount, on the clock;
+  // none while it is not, and Pay pays nothing.
+  std::optional<double> billDrawnAt_;
 
   Ref<ZKBlurredBackgroundView> titleBarOverlayView_;
   Ref<ZKSeparatorView> titleBarSeparatorView_;

@@ -1101,7 +1101,8 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, MoneyAnonymousTopUpsOnDevice,
 // The money faults on one device, in a home and a server of its own, with the
 // server's balances before and after, in two scenes: a priced book read
 // before it is bought shows the not-purchased page and a bill shown free
-// charges nothing; a double tap on "Check out" buys nothing unseen.
+// charges nothing; a double tap on "Check out" buys nothing unseen, whether
+// the bill is on its way or has just come.
 struct MoneyFaultsScene {
   const char* profile;
   const char* script;
@@ -1141,8 +1142,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MoneyFaultsScene{"iphone-4.7", "money-faults-tour.txt", 3, {"not-purchased", "free-bill", "billed-again"}},
         MoneyFaultsScene{"ipad", "money-faults-tour.txt", 3, {"not-purchased", "free-bill", "billed-again"}},
-        MoneyFaultsScene{"iphone-4.7", "money-faults-checkout.txt", 3, {"checkout-twice"}},
-        MoneyFaultsScene{"ipad", "money-faults-checkout.txt", 3, {"checkout-twice"}}),
+        MoneyFaultsScene{"iphone-4.7", "money-faults-checkout.txt", 4, {"checkout-twice"}},
+        MoneyFaultsScene{"ipad", "money-faults-checkout.txt", 4, {"checkout-twice"}}),
     [](const ::testing::TestParamInfo<MoneyFaultsScene>& info) {
       return std::string(info.param.script).find("checkout") != std::string::npos
                  ? (std::string(info.param.profile) == "ipad" ? "checkout_tablet" : "checkout_phone")

@@ -460,7 +460,9 @@ void PublisherServer::applyReplyTwists(const httplib::Request& request, httplib:
       }
     } else if (std::optional<Value> json = NSJSONSerialization::JSONObjectWithData(
                    Data(response.body.data(), response.body.size()));
-               json && json->isArray()) {
+               json && json->isDictionary() && twist == ReplyTwist::EmptyObject) {
+      response.set_content("{}", "application/json");
+    } else if (json && json->isArray() && twist == ReplyTwist::Reorder) {
       Value::Array items = json->arrayItems();
       std::reverse(items.begin(), items.end());
       response.set_content(NSJSONSerialization::dataWithJSONObject(Value(std::move(items))).value_or("[]"),

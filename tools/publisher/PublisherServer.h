@@ -138,8 +138,9 @@ class PublisherServer {
   // Forgets the faults of these ids (those still there); held requests go on.
   void removeFaults(const std::vector<uint64_t>& ids);
   // How a route's replies can be bent for clients that must cope: a JSON array
-  // reversed, "X-Count" left out, or "X-Count" that is no number.
-  enum class ReplyTwist { Reorder, DropCount, GarbleCount };
+  // reversed, "X-Count" left out, "X-Count" that is no number, or a JSON
+  // object emptied (a peer that tells only its status, what was done done).
+  enum class ReplyTwist { Reorder, DropCount, GarbleCount, EmptyObject };
   // Bends every reply the routes give on paths under `path` (as ServerFault
   // reads it: "works/library" is under the API); faults and scripts are left alone.
   void addReplyTwist(ReplyTwist twist, const std::string& path);

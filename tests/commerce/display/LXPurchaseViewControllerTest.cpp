@@ -12,11 +12,13 @@
 #include "commerce/LXCommerceNeighbours.h"
 #include "commerce/credits/LXCommerceCreditManager.h"
 #include "commerce/credits/LXCreditTopupViewController.h"
+#include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "platform/net/NSURLError.h"
+#include "platform/uikit/UITouchDriver.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/web/WebEngine.h"
 #include "tests/commerce/CommerceTestSession.h"
@@ -46,10 +48,19 @@ class Recorder : public LXPurchaseViewControllerDelegate {
   std::vector<std::string> events;
 };
 
-// The sheet presented over a plain root on a 4.7-inch phone, billing against
-// the publisher server as "reader" with 5.00 credits.
+// The sheet presented over a plain root on a 4.7-inch phone (or the profile
+// given), billing against the publisher server as "reader" with 5.00 credits.
+// The app's clock is the test's: it keeps pace with real time while the test
+// waits for something, and a user reading the bill is the test moving it on.
 class LXPurchaseViewControllerTest : public ::testing::Test {
  protected:
+  // Longer than any tap meant for a button under Pay.
+  static constexpr double kReadingSeconds = 2;
+
+  explicit LXPurchaseViewControllerTest(const char* profile = "iphone-4.7")
+      : device(profile),
+        window(std::string(profile) == "iphone-4.7" ? UIWindow::create(CGRect{0, 0, 375, 667}) : UIWindow::create()) {}
+
   static void SetUpTestSuite() { useProcessAppHome(); }
 
   void SetUp() override {
@@ -78,12 +89,35 @@ class LXPurchaseViewControllerTest : public ::testing::Test {
     shop.stop();
   }
 
+  // Turns of the main loop until `condition` holds, the clock keeping pace with real time.
+  bool pumpUntil(const std::function<bool()>& condition, double cap = 10) {
+    const auto start = std::chrono::steady_clock::now();
+    double advanced = 0;
+    return pumpMainUntil(
+        [&] {
+          const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+          if (elapsed > advanced) {
+            clock.advance(elapsed - advanced);
+            advanced = elapsed;
+          }
+          return condition();
+        },
+        cap);
+  }
+
+  // Pay tapped once the user has read the bill.
+  void payAfterReading() {
+    clock.advance(kReadingSeconds);
+    pumpMainUntilIdle();
+    sheet->didClickToolbarConfirmationButton();
+  }
+
   // Presents the sheet and waits until the bill is on the page, or the error view.
   void present(Ref<NSObject> purchasable) {
     sheet = LXPurchaseViewController::create(std::move(purchasable));
     sheet->setDelegate(recorder);
     root->presentViewController(sheet, false, nullptr);
-    ASSERT_TRUE(pumpMainUntil([&] { return settled(); }, kCap));
+    ASSERT_TRUE(pumpUntil([&] { return settled(); }, kCap));
   }
   bool settled() const {
     return sheet->isViewLoaded() && (sheet->showsErrorView() || (sheet->bill() && !sheet->showsActivityIndicatorView() &&
@@ -112,10 +146,11 @@ class LXPurchaseViewControllerTest : public ::testing::Test {
     return blank == std::string::npos ? s : s.substr(blank + 1);
   }
 
-  ScopedDeviceProfile device{"iphone-4.7"};
+  ScopedManualClock clock{Clock::currentTime()};
+  ScopedDeviceProfile device;
   TempDir home;
   CommerceTestSession shop;
-  Ref<UIWindow> window = UIWindow::create(CGRect{0, 0, 375, 667});
+  Ref<UIWindow> window;
   Ref<UIViewController> root = std::make_shared<UIViewController>();
   Ref<LXPurchaseViewController> sheet;
   Ref<Recorder> recorder = std::make_shared<Recorder>();
@@ -230,7 +265,7 @@ TEST_P(LXPurchaseViewControllerAmountTest, IsABrokenBillUnlessItIsANumber) {
     // The refresh asks again, and the server's next bill is the real one.
     shop.server->clearRequests();
     sheet->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
-    ASSERT_TRUE(pumpMainUntil([&] { return settled() && sheet->bill(); }, kCap));
+    ASSERT_TRUE(pumpUntil([&] { return settled() && sheet->bill(); }, kCap));
     EXPECT_FALSE(billRequest().isNull());
     EXPECT_EQ(amountText(), "6.00");
     EXPECT_FALSE(sheet->toolbar()->confirmationButton()->isFreeOfCharge());
@@ -276,9 +311,9 @@ TEST_F(LXPurchaseViewControllerTest, SecretlyFollowsThePageAndASecondTapSendsNot
   shop.setCredit(1000);
   ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublication>(4)));
   page("document.getElementById('secretly').click()");
+  payAfterReading();
   sheet->didClickToolbarConfirmationButton();
-  sheet->didClickToolbarConfirmationButton();
-  ASSERT_TRUE(pumpMainUntil([&] { return !recorder->events.empty(); }, kCap));
+  ASSERT_TRUE(pumpUntil([&] { return !recorder->events.empty(); }, kCap));
   pumpMainUntilIdle();
   EXPECT_EQ(recorder->events, std::vector<std::string>{"finish"});
   size_t purchases = 0;
@@ -365,8 +400,8 @@ TEST_F(LXPurchaseViewControllerTest, ACartAnnouncesWhatWasBoughtAndNamesWhatWasN
     recorder->events.clear();
     shop.server->clearRequests();
     NewBars bars;
-    sheet->didClickToolbarConfirmationButton();
-    ASSERT_TRUE(pumpMainUntil([&] { return bars.shows(c.message); }, kCap)) << barsShown() << NSJSONSerialization::dataWithJSONObject(*sheet->bill()).value_or("");
+    payAfterReading();
+    ASSERT_TRUE(pumpUntil([&] { return bars.shows(c.message); }, kCap)) << barsShown() << NSJSONSerialization::dataWithJSONObject(*sheet->bill()).value_or("");
     pumpMainUntilIdle();
     NSNotificationCenter::defaultCenter()->removeObserver(this);
     std::vector<std::string> expected;
@@ -377,7 +412,7 @@ TEST_F(LXPurchaseViewControllerTest, ACartAnnouncesWhatWasBoughtAndNamesWhatWasN
     EXPECT_EQ(root->presentedViewController() == sheet, c.sheetStays);
     EXPECT_FALSE(sheet->isPaying());
     if (*c.billedAgain) {
-      ASSERT_TRUE(pumpMainUntil([&] { return settled(); }, kCap));
+      ASSERT_TRUE(pumpUntil([&] { return settled(); }, kCap));
       EXPECT_EQ(billRequest(), json(c.billedAgain));
       EXPECT_EQ(sheet->purchasableIDs(), std::vector<uint64_t>{9702});
     }
@@ -389,8 +424,8 @@ TEST_F(LXPurchaseViewControllerTest, ACartAnnouncesWhatWasBoughtAndNamesWhatWasN
 
 // A single purchase the server refuses as owned already (bought elsewhere
 // meanwhile) ends as finished: nothing is left to pay, and confirming again
-// could only fail the same way. Any other refusal is a failure that keeps the
-// sheet.
+// could only fail the same way. A refusal for want of credits bills again (a
+// test of its own); any other is a failure that keeps the sheet.
 TEST_F(LXPurchaseViewControllerTest, ASinglePurchaseOfAWorksOwnedAlreadyFinishes) {
   struct Case {
     const char* what;
@@ -403,7 +438,7 @@ TEST_F(LXPurchaseViewControllerTest, ASinglePurchaseOfAWorksOwnedAlreadyFinishes
   const Case cases[] = {
       {"bought elsewhere meanwhile", 4, R"({"code": 131, "message": "already owned"})", "finish", "You own this already",
        false},
-      {"short of credits", 4, R"({"code": 130, "message": "not enough credit"})", "fail", "The purchase failed", true},
+      {"not for sale", 4, R"({"code": 125, "message": "this works is not for sale"})", "fail", "The purchase failed", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -419,8 +454,8 @@ TEST_F(LXPurchaseViewControllerTest, ASinglePurchaseOfAWorksOwnedAlreadyFinishes
     ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublication>(c.id)));
     recorder->events.clear();
     NewBars bars;
-    sheet->didClickToolbarConfirmationButton();
-    ASSERT_TRUE(pumpMainUntil([&] { return bars.shows(c.message); }, kCap)) << barsShown();
+    payAfterReading();
+    ASSERT_TRUE(pumpUntil([&] { return bars.shows(c.message); }, kCap)) << barsShown();
     pumpMainUntilIdle();
     EXPECT_EQ(recorder->events, std::vector<std::string>{c.outcome});
     EXPECT_EQ(root->presentedViewController() == sheet, c.sheetStays);
@@ -440,12 +475,12 @@ TEST_F(LXPurchaseViewControllerTest, AWorksOwnedAlreadyIsNotBilled) {
   sheet->setDelegate(recorder);
   NewBars bars;
   root->presentViewController(sheet, false, nullptr);
-  ASSERT_TRUE(pumpMainUntil([&] { return bars.shows("You own this already"); }, kCap)) << barsShown();
+  ASSERT_TRUE(pumpUntil([&] { return bars.shows("You own this already"); }, kCap)) << barsShown();
   pumpMainUntilIdle();
   EXPECT_EQ(recorder->events, std::vector<std::string>{"finish"});
   EXPECT_NE(root->presentedViewController(), sheet);
   EXPECT_FALSE(sheet->bill());
-  sheet->didClickToolbarConfirmationButton();
+  payAfterReading();
   pumpMainUntilIdle();
   for (const auto& request : shop.server->requests()) EXPECT_EQ(request.path.find("/credit/purchase"), std::string::npos);
   EXPECT_EQ(shop.credit(), 100000u);
@@ -461,9 +496,9 @@ TEST_F(LXPurchaseViewControllerTest, ABillShownFreeNeverChargesThePrice) {
   EXPECT_EQ(amountText(), "0.00");
   ASSERT_TRUE(sheet->toolbar()->confirmationButton()->isFreeOfCharge());
   shop.server->clearRequests();
-  sheet->didClickToolbarConfirmationButton();
+  payAfterReading();
   // Refused, billed again, and the real bill drawn.
-  ASSERT_TRUE(pumpMainUntil([&] { return !billRequest().isNull() && settled() && amountText() == "6.00"; }, kCap));
+  ASSERT_TRUE(pumpUntil([&] { return !billRequest().isNull() && settled() && amountText() == "6.00"; }, kCap));
   EXPECT_EQ(shop.credit(), 10000u);
   EXPECT_TRUE(recorder->events.empty());
   EXPECT_FALSE(sheet->isPaying());
@@ -473,8 +508,8 @@ TEST_F(LXPurchaseViewControllerTest, ABillShownFreeNeverChargesThePrice) {
   EXPECT_EQ(purchase["amount"], Value(0)) << purchase.description();
 
   // The price shown is the price paid.
-  sheet->didClickToolbarConfirmationButton();
-  ASSERT_TRUE(pumpMainUntil([&] { return !recorder->events.empty(); }, kCap));
+  payAfterReading();
+  ASSERT_TRUE(pumpUntil([&] { return !recorder->events.empty(); }, kCap));
   EXPECT_EQ(recorder->events, std::vector<std::string>{"finish"});
   EXPECT_EQ(shop.credit(), 9400u);
 }
@@ -489,17 +524,18 @@ TEST_F(LXPurchaseViewControllerTest, PayBeforeTheBillIsShownPaysNothing) {
   const Ref<UIButton> pay = sheet->toolbar()->confirmationButton();
   pay->sendActionsForControlEvents(UIControlEventTouchUpInside);
   pay->sendActionsForControlEvents(UIControlEventTouchUpInside);
-  ASSERT_TRUE(pumpMainUntil([&] { return sheet->bill().has_value(); }, kCap));
+  ASSERT_TRUE(pumpUntil([&] { return sheet->bill().has_value(); }, kCap));
   pay->sendActionsForControlEvents(UIControlEventTouchUpInside);
-  ASSERT_TRUE(pumpMainUntil([&] { return settled(); }, kCap));
+  ASSERT_TRUE(pumpUntil([&] { return settled(); }, kCap));
   pumpMainUntilIdle();
   for (const auto& request : shop.server->requests()) EXPECT_EQ(request.path.find("/credit/purchase"), std::string::npos);
   EXPECT_FALSE(sheet->isPaying());
   EXPECT_EQ(amountText(), "6.00");
   EXPECT_EQ(shop.credit(), 10000u);
-  // The bill shown, a tap pays it.
+  // The bill shown and read, a tap pays it.
+  clock.advance(kReadingSeconds);
   pay->sendActionsForControlEvents(UIControlEventTouchUpInside);
-  ASSERT_TRUE(pumpMainUntil([&] { return !recorder->events.empty(); }, kCap));
+  ASSERT_TRUE(pumpUntil([&] { return !recorder->events.empty(); }, kCap));
   EXPECT_EQ(shop.credit(), 9400u);
 }
 
@@ -528,9 +564,9 @@ TEST_F(LXPurchaseViewControllerTest, AGiftWithoutAPackIDClosesTheSheetAndSaysWhe
   ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublicationGift>(4, 2, "")));
   shop.server->clearRequests();
   NewBars bars;
-  sheet->didClickToolbarConfirmationButton();
+  payAfterReading();
   const std::string message = lx_localizedString("purchase-view-controller.gift-completion-alert.title");
-  ASSERT_TRUE(pumpMainUntil([&] { return bars.shows(message); }, kCap));
+  ASSERT_TRUE(pumpUntil([&] { return bars.shows(message); }, kCap));
   pumpMainUntilIdle();
   EXPECT_EQ(recorder->events, std::vector<std::string>{"finish"});
   EXPECT_FALSE(root->presentedViewController());
@@ -547,7 +583,7 @@ TEST_F(LXPurchaseViewControllerTest, ABalanceChangeBringsAFreshBill) {
   shop.setCredit(1000);
   shop.server->clearRequests();
   NSNotificationCenter::defaultCenter()->postNotificationName(LXCreditManagerBalanceDidUpdateNotification);
-  ASSERT_TRUE(pumpMainUntil([&] { return sheet->toolbar()->topupButton()->isHidden() && settled(); }, kCap));
+  ASSERT_TRUE(pumpUntil([&] { return sheet->toolbar()->topupButton()->isHidden() && settled(); }, kCap));
   EXPECT_EQ(billRequest(), json(R"({"works_id": "4"})"));
   EXPECT_FALSE(sheet->toolbar()->confirmationButton()->isHidden());
 }
@@ -555,11 +591,168 @@ TEST_F(LXPurchaseViewControllerTest, ABalanceChangeBringsAFreshBill) {
 TEST_F(LXPurchaseViewControllerTest, AGiftKeepsTheSheet) {
   shop.setCredit(100000);
   ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublicationGift>(4, 2, "")));
-  sheet->didClickToolbarConfirmationButton();
-  ASSERT_TRUE(pumpMainUntil([&] { return !recorder->events.empty(); }, kCap));
+  payAfterReading();
+  ASSERT_TRUE(pumpUntil([&] { return !recorder->events.empty(); }, kCap));
   EXPECT_EQ(recorder->events, std::vector<std::string>{"finish"});
   EXPECT_EQ(root->presentedViewController(), sheet);
 }
+
+// Credits spent meanwhile (on another device): the server refuses the
+// purchase, and the sheet, rather than keep a bill its Pay cannot pay, bills
+// again and offers the top-up the purchase now needs. Nothing is paid and no
+// failure is claimed.
+TEST_F(LXPurchaseViewControllerTest, CreditsSpentMeanwhileBillAgainWithTheTopUp) {
+  struct Case {
+    const char* what;
+    Ref<NSObject> purchasable;
+    const char* amount;
+    const char* billed;  // the bill asked for again
+  };
+  const Case cases[] = {
+      {"a works", std::make_shared<LXPurchasablePlaceholderPublication>(4), "6.00", R"({"works_id": "4"})"},
+      {"a gift", std::make_shared<LXPurchasablePlaceholderPublicationGift>(4, 2, ""), "12.00",
+       R"({"works_id": "4", "quantity": 2})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shop.setCredit(10000);
+    ASSERT_NO_FATAL_FAILURE(present(c.purchasable));
+    ASSERT_TRUE(sheet->toolbar()->topupButton()->isHidden());
+    recorder->events.clear();
+    shop.setCredit(100);
+    shop.server->clearRequests();
+    NewBars bars;
+    payAfterReading();
+    ASSERT_TRUE(pumpUntil([&] { return !billRequest().isNull() && settled() && !sheet->isPaying(); }, kCap));
+    pumpMainUntilIdle();
+    EXPECT_EQ(billRequest(), json(c.billed));
+    EXPECT_EQ(amountText(), c.amount);
+    EXPECT_FALSE(sheet->toolbar()->topupButton()->isHidden());
+    EXPECT_TRUE(sheet->toolbar()->confirmationButton()->isHidden());
+    EXPECT_FALSE(bars.shows("The purchase failed")) << barsShown();
+    EXPECT_TRUE(recorder->events.empty());
+    EXPECT_EQ(root->presentedViewController(), sheet);
+    EXPECT_EQ(shop.credit(), 100u);
+    root->dismissViewControllerAnimated(false);
+    LXSimpleProgressHUD::dismiss();
+    pumpMainUntilIdle();
+  }
+}
+
+// A server that answers the cart's purchase with its status alone, as the
+// published protocol has it, sold the whole cart: every works is announced as
+// bought and the sheet closes with the success message.
+TEST_F(LXPurchaseViewControllerTest, ACartBoughtFromAServerThatSaysNoMoreIsAllBought) {
+  shop.setCredit(100000);
+  shop.server->addReplyTwist(PublisherServer::ReplyTwist::EmptyObject, "credit/batch_purchase");
+  std::vector<std::string> notes;
+  NSNotificationCenter::defaultCenter()->addObserver(this, [&](const Ref<NSNotification>& note) {
+    if (note->name() == LXTeleportDidPurchase) notes.push_back("bought " + std::to_string(note->userInfo()["worksID"].asUInt64()));
+  }, LXTeleportDidPurchase);
+  ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderCartItems>(
+      std::vector<Ref<LXStoreCartItem>>{cartItem(4), cartItem(3001)})));
+  const uint64_t total = (*sheet->bill())["balance_to_use"].asUInt64();
+  NewBars bars;
+  payAfterReading();
+  ASSERT_TRUE(pumpUntil([&] { return bars.shows("Purchased"); }, kCap)) << barsShown();
+  pumpMainUntilIdle();
+  EXPECT_EQ(notes, (std::vector<std::string>{"bought 4", "bought 3001"}));
+  EXPECT_EQ(recorder->events, std::vector<std::string>{"finish"});
+  EXPECT_NE(root->presentedViewController(), sheet);
+  EXPECT_EQ(shop.credit(), 100000u - total);
+}
+
+// Bills past what the sheet can show: the sheet answers with its error view
+// (the bill refused, never held) instead of a blank page over a live Pay; a
+// bill at the bound is drawn whole and paid as any other.
+TEST_F(LXPurchaseViewControllerTest, ABillPastWhatTheSheetShowsIsRefused) {
+  struct Case {
+    const char* what;
+    size_t entries;
+    size_t titleBytes;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"200,000 works (15.2 MB)", 200000, 25, false},
+      {"one title of 2 MiB", 1, size_t(2) << 20, false},
+      {"1,000 works", 1000, 40, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shop.setCredit(100000);
+    {
+      const std::string title(c.titleBytes, 'T');
+      std::string body = R"({"balance_to_use": 600, "amount_to_pay": 0, "credit_left": 100000, "works_list": [)";
+      for (size_t i = 0; i < c.entries; ++i)
+        body += (i ? "," : "") + std::string(R"({"id": 4, "price": 600, "author": "A", "title": ")") + title + "\"}";
+      body += "]}";
+      scriptBill(body);
+    }
+    ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublication>(4)));
+    EXPECT_EQ(sheet->showsErrorView(), !c.shown);
+    EXPECT_EQ(sheet->bill().has_value(), c.shown);
+    if (c.shown) {
+      EXPECT_EQ(page("document.querySelectorAll('.works').length"), std::to_string(c.entries));
+    }
+    shop.server->clearRequests();
+    payAfterReading();
+    if (c.shown) {
+      EXPECT_TRUE(pumpUntil([&] { return !recorder->events.empty(); }, kCap));
+    }
+    pumpMainUntilIdle();
+    EXPECT_FALSE(sheet->isPaying());
+    bool paid = false;
+    for (const auto& request : shop.server->requests()) paid |= request.path == "/api/v2/credit/purchase/4";
+    EXPECT_EQ(paid, c.shown);
+    if (root->presentedViewController()) root->dismissViewControllerAnimated(false);
+    LXSimpleProgressHUD::dismiss();
+    pumpMainUntilIdle();
+    recorder->events.clear();
+  }
+}
+
+// Pay takes a tap only once its bill has been on screen for a moment: on a
+// phone it sits where Check out sat, and a second tap meant for Check out
+// lands on it as soon as the bill shows. A tap then buys nothing; the same tap
+// once the bill has been read pays.
+class LXPurchaseViewControllerOnDeviceTest : public LXPurchaseViewControllerTest,
+                                             public ::testing::WithParamInterface<const char*> {
+ protected:
+  LXPurchaseViewControllerOnDeviceTest() : LXPurchaseViewControllerTest(GetParam()) {}
+};
+
+TEST_P(LXPurchaseViewControllerOnDeviceTest, PayTakesNoTapMeantForTheButtonBefore) {
+  shop.setCredit(10000);
+  sheet = LXPurchaseViewController::create(std::make_shared<LXPurchasablePlaceholderPublication>(4));
+  sheet->setDelegate(recorder);
+  root->presentViewController(sheet, false, nullptr);
+  // The clock stands still from here: the tap comes the moment the bill shows.
+  ASSERT_TRUE(pumpMainUntil([&] { return settled(); }, kCap));
+  window->layoutIfNeeded();
+  const Ref<UIButton> pay = sheet->toolbar()->confirmationButton();
+  ASSERT_FALSE(pay->isHidden());
+  const CGRect frame = pay->convertRectToView(pay->bounds(), window.get());
+  if (std::string(GetParam()) == "iphone-4.7") {
+    EXPECT_EQ(frame, CGRectMake(273, 620, 102, 47));
+  }
+  const CGPoint center{CGRectGetMidX(frame), CGRectGetMidY(frame)};
+  UITouchDriver touches(window, clock.clock());
+  touches.tap(center);
+  pumpMainUntilIdle();
+  EXPECT_FALSE(sheet->isPayArmed());
+  EXPECT_FALSE(sheet->isPaying());
+  for (const auto& request : shop.server->requests()) EXPECT_EQ(request.path.find("/credit/purchase"), std::string::npos);
+  // Read, the bill is paid by the same tap.
+  clock.advance(kReadingSeconds);
+  EXPECT_TRUE(sheet->isPayArmed());
+  touches.tap(center);
+  ASSERT_TRUE(pumpUntil([&] { return !recorder->events.empty(); }, kCap));
+  EXPECT_EQ(recorder->events, std::vector<std::string>{"finish"});
+  EXPECT_EQ(shop.credit(), 9400u);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnBothProfiles, LXPurchaseViewControllerOnDeviceTest, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const auto& info) { return testNameOf(info.param); });
 
 TEST_F(LXPurchaseViewControllerTest, TheReadersRouteMakesAChapterSheetDimmedInTheDark) {
   LXCommerceRegisterNeighbours();
@@ -587,11 +780,11 @@ TEST_F(LXPurchaseViewControllerTest, ACancelledPageLoadChangesNothing) {
   pumpMainUntilIdle();
   EXPECT_FALSE(sheet->showsErrorView());
   sheet->didFailLoadWithError(*sheet->webView(), NSError::withDescription(NSURLErrorDomain, -1004, "refused"));
-  ASSERT_TRUE(pumpMainUntil([&] { return sheet->showsErrorView(); }, kCap));
+  ASSERT_TRUE(pumpUntil([&] { return sheet->showsErrorView(); }, kCap));
   // The refresh button loads the held bill again without asking the server.
   shop.server->clearRequests();
   sheet->webErrorViewDidSelectRefreshButton(*sheet->errorView());
-  ASSERT_TRUE(pumpMainUntil([&] { return settled() && !sheet->showsErrorView(); }, kCap));
+  ASSERT_TRUE(pumpUntil([&] { return settled() && !sheet->showsErrorView(); }, kCap));
   EXPECT_TRUE(billRequest().isNull());
 }
 
@@ -610,14 +803,14 @@ TEST_F(LXPurchaseViewControllerTest, TheTopupScreenOpensOverTheSheetAndAPaidVouc
   auto topup = std::dynamic_pointer_cast<LXCreditTopupViewController>(sheet->presentedViewController());
   ASSERT_TRUE(topup) << "the top-up screen is presented over the sheet";
   EXPECT_EQ(topup->themeStyle(), 0u);
-  ASSERT_TRUE(pumpMainUntil([&] { return topup->products().has_value() && !topup->products()->empty(); }, kCap));
+  ASSERT_TRUE(pumpUntil([&] { return topup->products().has_value() && !topup->products()->empty(); }, kCap));
   shop.server->clearRequests();
   manager->purchaseProduct(topup->products()->back());
-  ASSERT_TRUE(pumpMainUntil([&] { return !billRequest().isNull(); }, kCap)) << "a fresh bill is asked for";
+  ASSERT_TRUE(pumpUntil([&] { return !billRequest().isNull(); }, kCap)) << "a fresh bill is asked for";
   EXPECT_EQ(billRequest(), json(R"({"works_id": "4"})"));
   // Back on the sheet, the fresh bill offers the green button.
   sheet->dismissViewControllerAnimated(false);
-  ASSERT_TRUE(pumpMainUntil([&] { return sheet->toolbar()->topupButton()->isHidden() && settled(); }, kCap))
+  ASSERT_TRUE(pumpUntil([&] { return sheet->toolbar()->topupButton()->isHidden() && settled(); }, kCap))
       << "credit " << shop.credit() << ", bill " << (sheet->bill() ? sheet->bill()->description() : "none")
       << ", loading " << sheet->showsActivityIndicatorView();
   EXPECT_FALSE(sheet->toolbar()->confirmationButton()->isHidden());
