@@ -435,7 +435,7 @@ TEST(LXReaderQorChapterParserTest, AGigabyteParagraphIsRefusedWithoutBeingRead) 
   EXPECT_TRUE(result.calls.empty());
   const uint64_t length = 1 + kParagraphStart.size() + kGiB + kParagraphEnd.size() + 1;
   EXPECT_TRUE(containsWarning(result, "Entry \"content\" holds " + std::to_string(length) +
-                                          " bytes, more than the bound of 33554432 bytes."))
+                                          " bytes, more than the bound of 16777216 bytes."))
       << ::testing::PrintToString(result.warnings);
 }
 
@@ -455,14 +455,14 @@ TEST(LXReaderQorChapterParserTest, ContentAndStringsAreBoundedEachAtItsBound) {
   } cases[] = {
       {"content at its bound parses", contentOfLength(kContent), true, ""},
       {"content a byte past its bound is refused", contentOfLength(kContent + 1), false,
-       "Entry \"content\" holds 33554433 bytes, more than the bound of 33554432 bytes."},
+       "Entry \"content\" holds 16777217 bytes, more than the bound of 16777216 bytes."},
       {"a paragraph at the string bound parses",
        repeatedContent("[" + kParagraphStart, 'a', kString, kParagraphEnd + "]"), true, ""},
       {"a paragraph a byte past the string bound is refused",
        repeatedContent("[" + kParagraphStart, 'a', kString + 1, kParagraphEnd + "]"), false,
-       "A string is longer than the bound of 4194304 bytes."},
+       "A string is longer than the bound of 2097152 bytes."},
       {"so is a title", repeatedContent(R"([{"type": "illus", "data": {"title": ")", 't', kString + 1, kParagraphEnd + "]"),
-       false, "A string is longer than the bound of 4194304 bytes."},
+       false, "A string is longer than the bound of 2097152 bytes."},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -488,6 +488,6 @@ TEST(LXReaderQorChapterParserTest, AParagraphPastTheStringBoundEndsTheParseThere
   EXPECT_FALSE(result.parsed);
   EXPECT_EQ(result.calls, (Lines{"start-block type=0 id=none format=0x0 info=nil", "text \"before\" kind=0x0",
                                  "end-block"}));
-  EXPECT_TRUE(containsWarning(result, "Failed to parse, due to \"Parsing error.\", \"A string is longer than the bound of 4194304 bytes.\"."))
+  EXPECT_TRUE(containsWarning(result, "Failed to parse, due to \"Parsing error.\", \"A string is longer than the bound of 2097152 bytes.\"."))
       << ::testing::PrintToString(result.warnings);
 }
