@@ -501,7 +501,7 @@ inline bool UTF8<char>::Validate(ZKJSONInputStreamAdapter& input, ZKJSONStringOu
         break;                                                                                                         \
       case InPlaceString::NotPlain: {                                                                                  \
         input.Take();                                                                                                  \
-        ZKJSONStringOutput output(stack_, input.source());                                                                             \
+        ZKJSONStringOutput output(stack_, input.source());                                                             \
         ParseStringToStream<flags, UTF8<>, UTF8<>>(input, output);                                                     \
         if (HasParseError()) return;                                                                                   \
         std::string_view bytes = output.pop();                                                                         \

@@ -332,9 +332,10 @@ bool ZKZipFileArchive::unzipToDirectory(const std::string& destination) const {
   for (const Ref<ZKZipFileArchiveEntry>& entry : entries_) {
     uint64_t size = entry->decompressedSize();
     if (size > maximumUnzippedEntrySize_) {
-      logger().logWithLevel(3, "Refusing to unzip entry \"%s\" of %llu bytes into \"%s\", more than the limit of %llu bytes an entry.",
-                            entry->filename().value_or("").c_str(), static_cast<unsigned long long>(size),
-                            destination.c_str(), static_cast<unsigned long long>(maximumUnzippedEntrySize_));
+      logger().logWithLevel(
+          3, "Refusing to unzip entry \"%s\" of %llu bytes into \"%s\", more than the limit of %llu bytes an entry.",
+          entry->filename().value_or("").c_str(), static_cast<unsigned long long>(size), destination.c_str(),
+          static_cast<unsigned long long>(maximumUnzippedEntrySize_));
       return false;
     }
     declared += size;

@@ -621,7 +621,8 @@ TEST_F(LXDownloadOperationTest, AManifestOfAHundredThousandPackagesInstallsWhatI
   manifest.set("packages", list);
   const std::map<uint64_t, std::string> packages = {
       {1, chapterPackage("one")}, {50000, chapterPackage("middle")}, {100000, chapterPackage("last")}};
-  writeZip(scratch.file("composite.zip"), {{"1", packages.at(1)}, {"50000", packages.at(50000)}, {"100000", packages.at(100000)}});
+  writeZip(scratch.file("composite.zip"),
+           {{"1", packages.at(1)}, {"50000", packages.at(50000)}, {"100000", packages.at(100000)}});
   server->downloads().setWorksContent(9, {manifest, packages, readTextFile(scratch.file("composite.zip"))});
   ASSERT_TRUE(run(9));
   ASSERT_EQ(delegate->events.back(), "finish");

@@ -51,7 +51,9 @@ void writeStreamedZip(const std::string& path, const std::vector<StreamedZipEntr
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
   ASSERT_TRUE(file) << path;
   FILE* out = file.get();
-  auto write = [&](const std::string& bytes) { return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size(); };
+  auto write = [&](const std::string& bytes) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  };
   std::vector<Written> written;
   std::string piece, output(kPieceSize + 1024, '\0');
   for (const StreamedZipEntry& entry : entries) {

@@ -404,7 +404,8 @@ Ref<LXChapter> chapterWithStreamedContent(const TempDir& dir, std::function<bool
   return chapter;
 }
 
-ParseResult parseChapter(const Ref<LXChapter>& chapter, uint32_t callbacks = LXReaderQorChapterParserDelegate::AllCallbacks) {
+ParseResult parseChapter(const Ref<LXChapter>& chapter,
+                         uint32_t callbacks = LXReaderQorChapterParserDelegate::AllCallbacks) {
   auto parser = LXReaderQorChapterParser::initWithChapter(chapter);
   auto delegate = std::make_shared<TraceDelegate>();
   delegate->callbacks = callbacks;
@@ -461,8 +462,9 @@ TEST(LXReaderQorChapterParserTest, ContentAndStringsAreBoundedEachAtItsBound) {
       {"a paragraph a byte past the string bound is refused",
        repeatedContent("[" + kParagraphStart, 'a', kString + 1, kParagraphEnd + "]"), false,
        "A string is longer than the bound of 2097152 bytes."},
-      {"so is a title", repeatedContent(R"([{"type": "illus", "data": {"title": ")", 't', kString + 1, kParagraphEnd + "]"),
-       false, "A string is longer than the bound of 2097152 bytes."},
+      {"so is a title",
+       repeatedContent(R"([{"type": "illus", "data": {"title": ")", 't', kString + 1, kParagraphEnd + "]"), false,
+       "A string is longer than the bound of 2097152 bytes."},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -488,6 +490,7 @@ TEST(LXReaderQorChapterParserTest, AParagraphPastTheStringBoundEndsTheParseThere
   EXPECT_FALSE(result.parsed);
   EXPECT_EQ(result.calls, (Lines{"start-block type=0 id=none format=0x0 info=nil", "text \"before\" kind=0x0",
                                  "end-block"}));
-  EXPECT_TRUE(containsWarning(result, "Failed to parse, due to \"Parsing error.\", \"A string is longer than the bound of 2097152 bytes.\"."))
+  EXPECT_TRUE(containsWarning(
+      result, "Failed to parse, due to \"Parsing error.\", \"A string is longer than the bound of 2097152 bytes.\"."))
       << ::testing::PrintToString(result.warnings);
 }
