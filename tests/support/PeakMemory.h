@@ -12,3 +12,4 @@ inline uint64_t peakResidentBytes() {
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<uint64_t>(usage.ru_maxrss) * 1024;
 }
+
