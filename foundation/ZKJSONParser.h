@@ -83,9 +83,10 @@ class ZKJSONParser : public NSObject {
 
   // Parses one document, sending events. False with parserError set on
   // failure: cancelled (-1), a parsing error (-2, the reader's reason as
-  // failure reason) or a stream error (-5, the stream's error underneath),
-  // the stream error taking precedence. The stream must be opening or open,
-  // and allowsComments must be off; anything else stops the process.
+  // failure reason, or the string bound) or a stream error (-5, the stream's
+  // error underneath), the string bound and then the stream error taking
+  // precedence. The stream must be opening or open, and allowsComments must
+  // be off; anything else stops the process.
   bool parse();
   // Stops the running parse right after the current event.
   void abortParsing() { flags_.aborting = true; }
