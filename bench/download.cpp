@@ -26,6 +26,7 @@
 #include "tests/support/TempDir.h"
 #include "tools/publisher/DownloadRoutes.h"
 #include "tools/publisher/PublisherServer.h"
+#include "tools/publisher/StoredZip.h"
 
 namespace {
 
@@ -100,7 +101,8 @@ struct Fixture {
     for (uint64_t id = 1; id <= count; ++id) {
       std::string name = std::to_string(id);
       packages.append(Value::dictionary({{"id", id}, {"etag", "c" + name}}));
-      bytes[id] = packageBytes(size, static_cast<unsigned>(id));
+      // A package the download takes as a chapter: its "content" and an image of the size.
+      bytes[id] = storedZip({{"content", "[]"}, {"image/1", packageBytes(size, static_cast<unsigned>(id))}});
       std::string path = directory + "/" + name;
       entries.append(Value::array({name, path}));
       writeTextFile(path, bytes[id]);

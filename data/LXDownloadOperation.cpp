@@ -75,6 +75,14 @@ void setTemporaryPaths(LXDownloadInfo& info, std::string tmpPath) {
 
 std::string describe(const Ref<NSError>& error) { return error ? error->description() : std::string("(null)"); }
 
+// What the reader opens a chapter package by: a zip archive with a "content" file.
+bool isReadablePackage(const std::string& path) {
+  Ref<ZKZipFileArchive> archive = ZKZipFileArchive::archiveWithContentsOfFile(path);
+  if (!archive) return false;
+  auto content = archive->dictionaryOfEntries().find("content");
+  return content != archive->dictionaryOfEntries().end() && !content->second->isDirectory();
+}
+
 }  // namespace
 
 // A count of things under way that main() waits for; a cancel may cut the wait short.
@@ -719,31 +727,51 @@ bool LXDownloadOperation::installComposite(const LXDownloadInfo& info, const Val
     }
   } closeLock{stagingLock};
   auto cleanUp = [&] { NSFileManager::defaultManager()->removeItemAtPath(staging); };
-  if (!ZKZipFileArchive::unzipContentsOfFile(info.tmpPath, staging)) {
+  // The archive is a download: what it declares is bounded before a byte is
+  // written, and the entry streams never yield more than they declare.
+  Ref<ZKZipFileArchive> archive = ZKZipFileArchive::archiveWithContentsOfFile(info.tmpPath);
+  if (archive) {
+    archive->setMaximumUnzippedEntrySize(kMaximumCompositeEntrySize);
+    archive->setMaximumUnzippedSize(kMaximumCompositeSize);
+  }
+  if (!archive || !archive->unzipToDirectory(staging)) {
     HVKLogger::sharedLogger()->logWithLevel(7, "Download fails to extract packages");
     cleanUp();
     fail();
     return false;
   }
-  fileManager->ensurePathAccessible(worksDirectory, true);
+  archive.reset();
   const Value::Array none;
   const Value::Array& packages = manifest["packages"].arrayIf() ? manifest["packages"].arrayItems() : none;
-  std::set<std::string> moved;
+  // The packages the manifest names, each checked before any is moved, so a
+  // composite with one unreadable package leaves the works as it was.
+  std::vector<std::pair<uint64_t, std::string>> found;
+  std::set<std::string> seen;
   for (const Value& package : packages) {
     if (!package["id"].isNumber()) continue;
     uint64_t id = package["id"].asUInt64();
     std::string name = std::to_string(id);
     std::string source = staging + "/" + name;
     bool isDirectory = false;
-    if (moved.count(name) || !NSFileManager::defaultManager()->fileExistsAtPath(source, &isDirectory) || isDirectory)
+    if (!seen.insert(name).second || !NSFileManager::defaultManager()->fileExistsAtPath(source, &isDirectory) ||
+        isDirectory)
       continue;
+    if (!isReadablePackage(source)) {
+      log(7, "Download fails: composite entry \"%s\" is not a readable chapter package", name);
+      cleanUp();
+      fail();
+      return false;
+    }
+    found.emplace_back(id, std::move(source));
+  }
+  fileManager->ensurePathAccessible(worksDirectory, true);
+  for (const auto& [id, source] : found) {
     if (Ref<NSError> error = renameOver(source, *fileManager->router()->contentPathForWorksID(worksID_, id))) {
       log(7, "Download fails to move part to dest with error: %s", describe(error));
       cleanUp();
       fail();
       return false;
     }
-    moved.insert(name);
   }
   size_t skipped = 0;
   for (const std::string& name : NSFileManager::defaultManager()->contentsOfDirectoryAtPath(staging)) {

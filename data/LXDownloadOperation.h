@@ -122,6 +122,13 @@ class LXDownloadOperation : public NSOperation {
   // The finished HTTP tasks of the run so far (a copy).
   std::vector<Ref<_LXDownloadOperationDataTaskRecord>> taskRecords() const;
 
+  // What a composite archive may unpack, as its entries declare: 256 MiB for
+  // one chapter package (its content and every image of the chapter) and
+  // 2 GiB in all (two thousand chapters of a megabyte). Past either the
+  // archive is refused before anything is written and the run fails.
+  static constexpr uint64_t kMaximumCompositeEntrySize = uint64_t{256} << 20;
+  static constexpr uint64_t kMaximumCompositeSize = uint64_t{2} << 30;
+
   // Seconds between the HEAD requests of a failing size probe.
   static constexpr double kSizeProbeRetryInterval = 10;
   static constexpr int kSizeProbeRetries = 3;

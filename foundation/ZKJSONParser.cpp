@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <string>
 
 #include "foundation/ZKFatal.h"
 #include "platform/foundation/Unicode.h"
@@ -23,8 +24,17 @@ constexpr size_t kChunkSize = 4096;
 // the bookkeeping of the reads. Once a read has returned 0 or failed, the
 // stream is not read again during this parse.
 struct ZKJSONStreamSource {
-  explicit ZKJSONStreamSource(NSInputStream* stream) : stream(stream) {}
+  ZKJSONStreamSource(NSInputStream* stream, size_t maximumStringLength)
+      : stream(stream), maximumStringLength(maximumStringLength) {}
+  // Ends the input where it stands: what is buffered is read, then the
+  // reader meets the end and fails, so nothing more of the string is kept.
+  void refuseLongString() {
+    stringTooLong = true;
+    lastReadResult = 0;
+  }
   NSInputStream* stream;
+  size_t maximumStringLength;
+  bool stringTooLong = false;
   // A zero byte follows the buffered bytes, and string scans read sixteen
   // bytes at a time up to it, hence the room past a full chunk.
   uint8_t buffer[kChunkSize + 16] = {};
@@ -105,20 +115,32 @@ inline const uint8_t* withoutCutSequence(const uint8_t* begin, const uint8_t* en
 class ZKJSONStringOutput {
  public:
   typedef char Ch;
-  explicit ZKJSONStringOutput(rapidjson::internal::Stack<rapidjson::CrtAllocator>& stack) : stack_(stack) {}
+  ZKJSONStringOutput(rapidjson::internal::Stack<rapidjson::CrtAllocator>& stack, ZKJSONStreamSource* source)
+      : stack_(stack), source_(source) {}
   RAPIDJSON_FORCEINLINE void Put(Ch c) {
     *stack_.Push<Ch>() = c;
-    ++length_;
+    grow(1);
   }
   RAPIDJSON_FORCEINLINE Ch* Push(size_t count) {
-    length_ += count;
-    return stack_.Push<Ch>(count);
+    Ch* room = stack_.Push<Ch>(count);
+    grow(count);
+    return room;
   }
   // Takes the string back off the stack; valid until the stack grows again.
   std::string_view pop() { return {stack_.Pop<Ch>(length_), length_}; }
 
  private:
+  // The length counts the closing zero too, hence the one byte of slack.
+  RAPIDJSON_FORCEINLINE void grow(size_t count) {
+    length_ += count;
+    if (length_ > source_->maximumStringLength && length_ - 1 > source_->maximumStringLength &&
+        !source_->stringTooLong) {
+      source_->refuseLongString();
+    }
+  }
+
   rapidjson::internal::Stack<rapidjson::CrtAllocator>& stack_;
+  ZKJSONStreamSource* source_;
   size_t length_ = 0;
 };
 
@@ -149,6 +171,7 @@ class ZKJSONInputStreamAdapter {
   // The reader asks for the position before each character of a string, so
   // it is one subtraction from where position 0 would lie in the buffer.
   size_t Tell() const { return reinterpret_cast<uintptr_t>(current_) - origin_; }
+  ZKJSONStreamSource* source() const { return source_; }
 
   // With the cursor on a string's opening quote: a string that ends within
   // the buffer and has nothing to decode (no escape, and well-formed UTF-8
@@ -300,6 +323,14 @@ Ref<NSError> parsingError(rapidjson::ParseErrorCode code) {
   return NSError::create(ZKJSONParserErrorDomain, ZKJSONParserErrorParsing, std::move(info));
 }
 
+Ref<NSError> stringTooLongError(size_t maximumStringLength) {
+  Value info;
+  info.set(NSLocalizedDescriptionKey, "Parsing error.");
+  info.set(NSLocalizedFailureReasonErrorKey,
+           "A string is longer than the bound of " + std::to_string(maximumStringLength) + " bytes.");
+  return NSError::create(ZKJSONParserErrorDomain, ZKJSONParserErrorParsing, std::move(info));
+}
+
 Ref<NSError> streamError(const Ref<NSError>& underlying) {
   Value info;
   info.set(NSLocalizedDescriptionKey, "Stream error.");
@@ -322,7 +353,8 @@ class ZKJSONParserEventHandler {
   typedef char Ch;
   typedef rapidjson::SizeType SizeType;
 
-  explicit ZKJSONParserEventHandler(ZKJSONParser* parser) : parser_(parser) {}
+  ZKJSONParserEventHandler(ZKJSONParser* parser, size_t maximumStringLength, bool& stringTooLong)
+      : parser_(parser), maximumStringLength_(maximumStringLength), stringTooLong_(stringTooLong) {}
 
   bool Null() {
     send(ZKJSONParserDelegate::FoundNull, [&](ZKJSONParserDelegate& d) { d.JSONParserFoundNull(parser_); });
@@ -360,6 +392,10 @@ class ZKJSONParserEventHandler {
   // A string or key; `knownGood` when the caller already knows its bytes are
   // well-formed UTF-8.
   bool string(std::string_view bytes, bool isKey, bool knownGood) {
+    if (bytes.size() > maximumStringLength_) {
+      stringTooLong_ = true;
+      return false;
+    }
     if (isKey) {
       send(ZKJSONParserDelegate::DidMapKey,
            [&](ZKJSONParserDelegate& d) { d.JSONParserDidMapKey(parser_, text(bytes, knownGood)); });
@@ -404,6 +440,8 @@ class ZKJSONParserEventHandler {
   }
 
   ZKJSONParser* parser_;
+  size_t maximumStringLength_;
+  bool& stringTooLong_;
   Ref<ZKJSONParserDelegate> delegate_;
   uint64_t generation_ = 0;
 };
@@ -463,7 +501,7 @@ inline bool UTF8<char>::Validate(ZKJSONInputStreamAdapter& input, ZKJSONStringOu
         break;                                                                                                         \
       case InPlaceString::NotPlain: {                                                                                  \
         input.Take();                                                                                                  \
-        ZKJSONStringOutput output(stack_);                                                                             \
+        ZKJSONStringOutput output(stack_, input.source());                                                             \
         ParseStringToStream<flags, UTF8<>, UTF8<>>(input, output);                                                     \
         if (HasParseError()) return;                                                                                   \
         std::string_view bytes = output.pop();                                                                         \
@@ -509,12 +547,12 @@ bool ZKJSONParser::parse() {
   }
   parserError_ = nullptr;
   flags_.aborting = false;
-  ZKJSONStreamSource source(stream_.get());
+  ZKJSONStreamSource source(stream_.get(), maximumStringLength_);
   ZKJSONInputStreamAdapter input(&source);
   if (flags_.allowsComments) ZKFatal("\"allowsComments\" is not yet supported.");
 
   rapidjson::Reader reader;
-  ZKJSONParserEventHandler handler(this);
+  ZKJSONParserEventHandler handler(this, maximumStringLength_, source.stringTooLong);
   rapidjson::ParseResult result;
   bool recover = flags_.allowsErrorRecovery;
   bool validate = flags_.shouldValidateUTF8;
@@ -527,6 +565,11 @@ bool ZKJSONParser::parse() {
   else
     result = reader.Parse<parseFlags(true, true)>(input, handler);
 
+  // The input was cut short on purpose, or the string was refused whole.
+  if (source.stringTooLong) {
+    setParserError(stringTooLongError(maximumStringLength_));
+    return false;
+  }
   // A failed read explains whatever the reader made of its input ending there.
   if (source.lastReadResult < 0) {
     setParserError(streamError(stream_->streamError()));

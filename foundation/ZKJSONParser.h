@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -82,9 +83,10 @@ class ZKJSONParser : public NSObject {
 
   // Parses one document, sending events. False with parserError set on
   // failure: cancelled (-1), a parsing error (-2, the reader's reason as
-  // failure reason) or a stream error (-5, the stream's error underneath),
-  // the stream error taking precedence. The stream must be opening or open,
-  // and allowsComments must be off; anything else stops the process.
+  // failure reason, or the string bound) or a stream error (-5, the stream's
+  // error underneath), the string bound and then the stream error taking
+  // precedence. The stream must be opening or open, and allowsComments must
+  // be off; anything else stops the process.
   bool parse();
   // Stops the running parse right after the current event.
   void abortParsing() { flags_.aborting = true; }
@@ -104,6 +106,11 @@ class ZKJSONParser : public NSObject {
   bool shouldValidateUTF8() const { return flags_.shouldValidateUTF8; }
   // On: a string that is not UTF-8 is a parsing error; off: it arrives as nullopt.
   void setShouldValidateUTF8(bool validate) { flags_.shouldValidateUTF8 = validate; }
+  size_t maximumStringLength() const { return maximumStringLength_; }
+  // A string or key of more bytes is a parsing error that names the bound,
+  // raised as soon as the string passes it, so a huge one is never held.
+  // Unbounded unless set.
+  void setMaximumStringLength(size_t length) { maximumStringLength_ = length; }
 
  private:
   friend class ZKJSONParserEventHandler;
@@ -119,6 +126,7 @@ class ZKJSONParser : public NSObject {
   uint32_t delegateCallbacks_ = 0;
   // Counts setDelegate calls, so a running parse notices a new delegate.
   uint64_t delegateGeneration_ = 1;
+  size_t maximumStringLength_ = SIZE_MAX;
   Weak<ZKJSONParserDelegate> delegate_;
   Ref<NSError> parserError_;
 };

@@ -329,7 +329,17 @@ bool ZKZipFileArchive::unzipToDirectory(const std::string& destination) const {
   // The declared sizes bound what the entry streams deliver, so checking
   // their sum first stops a zip bomb before anything is written.
   uint64_t declared = 0;
-  for (const Ref<ZKZipFileArchiveEntry>& entry : entries_) declared += entry->decompressedSize();
+  for (const Ref<ZKZipFileArchiveEntry>& entry : entries_) {
+    uint64_t size = entry->decompressedSize();
+    if (size > maximumUnzippedEntrySize_) {
+      logger().logWithLevel(
+          3, "Refusing to unzip entry \"%s\" of %llu bytes into \"%s\", more than the limit of %llu bytes an entry.",
+          entry->filename().value_or("").c_str(), static_cast<unsigned long long>(size), destination.c_str(),
+          static_cast<unsigned long long>(maximumUnzippedEntrySize_));
+      return false;
+    }
+    declared += size;
+  }
   if (declared > maximumUnzippedSize_) {
     logger().logWithLevel(3, "Refusing to unzip %llu bytes into \"%s\", more than the limit of %llu bytes.",
                           static_cast<unsigned long long>(declared), destination.c_str(),

@@ -56,6 +56,10 @@ class ZKZipFileArchive : public NSObject {
 
   uint64_t maximumUnzippedSize() const { return maximumUnzippedSize_; }
   void setMaximumUnzippedSize(uint64_t bytes) { maximumUnzippedSize_ = bytes; }
+  // Unpacking stops before writing anything when one entry declares more than
+  // this many bytes (no bound of its own unless set).
+  uint64_t maximumUnzippedEntrySize() const { return maximumUnzippedEntrySize_; }
+  void setMaximumUnzippedEntrySize(uint64_t bytes) { maximumUnzippedEntrySize_ = bytes; }
 
  private:
   friend class ZKZipFileArchiveEntry;
@@ -83,4 +87,5 @@ class ZKZipFileArchive : public NSObject {
   std::vector<Ref<ZKZipFileArchiveEntry>> entries_;
   std::unordered_map<std::string, Ref<ZKZipFileArchiveEntry>> dictionaryOfEntries_;
   uint64_t maximumUnzippedSize_ = kDefaultMaximumUnzippedSize;
+  uint64_t maximumUnzippedEntrySize_ = UINT64_MAX;
 };

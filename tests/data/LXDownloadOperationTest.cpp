@@ -18,10 +18,13 @@
 #include "platform/net/HTTPSessionManager.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "platform/net/NSURLSessionDownloadTask.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/ScopedLogCapture.h"
+#include "tests/support/StreamedZip.h"
 #include "tests/support/TempDir.h"
 #include "tools/publisher/DownloadRoutes.h"
 #include "tools/publisher/PublisherServer.h"
+#include "tools/publisher/StoredZip.h"
 
 namespace {
 
@@ -72,19 +75,16 @@ std::string sample(const std::string& name) { return readTextFile(sourceDir() + 
 
 bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
-// A zip of the entries (name, contents), written by Python's zipfile.
-void writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries,
-              const TempDir& scratch) {
-  Value listing = Value::Array();
-  for (const auto& [name, contents] : entries) listing.append(Value::array({name, contents}));
-  writeTextFile(scratch.file("listing.json"), *NSJSONSerialization::dataWithJSONObject(listing));
-  writeTextFile(scratch.file("zip.py"),
-                "import json, sys, zipfile\n"
-                "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                "    for name, contents in json.load(open(sys.argv[2])):\n"
-                "        z.writestr(name, contents)\n");
-  ASSERT_EQ(runCommand("/usr/bin/python3 " + scratch.file("zip.py") + " " + path + " " + scratch.file("listing.json")),
-            0);
+// A zip of the entries (name, contents), deflated.
+void writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::vector<StreamedZipEntry> streamed;
+  for (const auto& [name, contents] : entries) streamed.push_back({name, wholeContent(contents)});
+  writeStreamedZip(path, streamed);
+}
+
+// A chapter package as the reader opens it: a zip with a "content" entry.
+std::string chapterPackage(const std::string& text) {
+  return storedZip({{"content", R"([{"type": "paragraph", "data": {"text": ")" + text + R"("}}])"}});
 }
 
 class LXDownloadOperationTest : public ::testing::Test {
@@ -502,25 +502,111 @@ TEST_F(LXDownloadOperationTest, ACompositeOfTenThousandEntriesInstallsOnlyWhatTh
   std::map<uint64_t, std::string> packages;
   std::vector<std::pair<std::string, std::string>> entries;
   for (uint64_t id = 1; id <= 10000; ++id) {
-    packages[id] = "chapter " + std::to_string(id);
+    packages[id] = chapterPackage("chapter " + std::to_string(id));
     entries.emplace_back(std::to_string(id), packages[id]);
   }
   // Names no package has: they must not reach the works directory.
   entries.emplace_back("manifest", "{\"title\":\"forged\"}");
   entries.emplace_back(".1.ver", "forged");
-  writeZip(scratch.file("composite.zip"), entries, scratch);
+  writeZip(scratch.file("composite.zip"), entries);
   offer(8, packages, 1, readTextFile(scratch.file("composite.zip")));
   auto operation = run(8);
   ASSERT_TRUE(operation);
   ASSERT_EQ(delegate->events.back(), "finish");
   EXPECT_EQ(transfers(), (std::vector<std::string>{"HEAD composite", "GET composite"}));
-  EXPECT_EQ(readTextFile(package(1, 8)), "chapter 1");
-  EXPECT_EQ(readTextFile(package(10000, 8)), "chapter 10000");
+  EXPECT_TRUE(readTextFile(package(1, 8)) == packages[1]);
+  EXPECT_TRUE(readTextFile(package(10000, 8)) == packages[10000]);
   EXPECT_EQ(version(1, 8), "e1-1");
   EXPECT_EQ(version(10000, 8), "e10000-1");
   EXPECT_EQ((*NSJSONSerialization::JSONObjectWithData(Data(readTextFile(works(8) + "manifest"))))["title"],
             Value("Works 8"));
   EXPECT_TRUE(log.contains("Skipped composite entry \"manifest\""));
+}
+
+uint64_t bytesBelow(const std::string& path) {
+  uint64_t total = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
+    if (entry.is_regular_file()) total += entry.file_size();
+  return total;
+}
+
+// Composites that deflate to a few megabytes and declare gigabytes, made by
+// streaming: the run fails before unpacking a byte.
+TEST_F(LXDownloadOperationTest, ACompositePastWhatItMayUnpackFailsBeforeWritingAnything) {
+  constexpr uint64_t kGiB = uint64_t{1} << 30;
+  constexpr uint64_t kEntry = LXDownloadOperation::kMaximumCompositeEntrySize;
+  struct Case {
+    const char* what;
+    std::vector<uint64_t> zeros;  // the bytes of each entry, named 1, 2, …
+    std::string refusal;
+  } cases[] = {
+      {"an entry of a gigabyte of zeros", {kGiB},
+       "Refusing to unzip entry \"1\" of 1073741824 bytes into"},
+      {"an entry a byte past its bound", {1024, kEntry + 1},
+       "Refusing to unzip entry \"2\" of 268435457 bytes into"},
+      {"entries within their bound past the bound in all", std::vector<uint64_t>(9, kEntry),
+       "Refusing to unzip 2415919104 bytes into"},
+  };
+  uint64_t worksID = 30;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++worksID;
+    TempDir scratch;
+    std::vector<StreamedZipEntry> entries;
+    std::map<uint64_t, std::string> packages;
+    for (size_t i = 0; i < c.zeros.size(); ++i) {
+      entries.push_back({std::to_string(i + 1), repeatedContent("", '\0', c.zeros[i], "")});
+      packages[i + 1] = chapterPackage("small");
+    }
+    writeStreamedZip(scratch.file("composite.zip"), entries);
+    offer(worksID, packages, 1, readTextFile(scratch.file("composite.zip")));
+    ScopedLogCapture log;
+    const uint64_t peakBefore = peakResidentBytes();
+    auto operation = run(worksID);
+    ASSERT_TRUE(operation);
+    EXPECT_LT(peakResidentBytes() - peakBefore, uint64_t{256} << 20);
+    EXPECT_TRUE(operation->isFailed());
+    EXPECT_EQ(delegate->events.back(), "fail");
+    EXPECT_TRUE(log.contains(c.refusal));
+    EXPECT_TRUE(log.contains("Download fails to extract packages"));
+    for (uint64_t id = 1; id <= c.zeros.size(); ++id) EXPECT_FALSE(exists(package(id, worksID))) << id;
+    EXPECT_FALSE(exists(works(worksID) + "manifest"));
+    // The home holds the downloaded archive and little else.
+    EXPECT_LT(bytesBelow(home.path()), uint64_t{64} << 20);
+    for (const auto& name : NSFileManager::defaultManager()->contentsOfDirectoryAtPath(*router().rootPathForWorks()))
+      EXPECT_EQ(name.find("staging"), std::string::npos) << name;
+  }
+}
+
+TEST_F(LXDownloadOperationTest, ACompositeEntryThatIsNoChapterPackageFailsTheRun) {
+  struct Case {
+    const char* what;
+    std::string entry;
+  } cases[] = {
+      {"text", "chapter two"},
+      {"a megabyte of zeros", std::string(1 << 20, '\0')},
+      {"a zip without content", storedZip({{"image/1", "not a chapter"}})},
+      {"a zip whose content is a directory", storedZip({{"content/", ""}})},
+  };
+  uint64_t worksID = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++worksID;
+    TempDir scratch;
+    const std::map<uint64_t, std::string> packages = {{1, chapterPackage("one")}, {2, c.entry}};
+    writeZip(scratch.file("composite.zip"), {{"1", packages.at(1)}, {"2", c.entry}});
+    offer(worksID, packages, 1, readTextFile(scratch.file("composite.zip")));
+    ScopedLogCapture log;
+    auto operation = run(worksID);
+    ASSERT_TRUE(operation);
+    EXPECT_TRUE(operation->isFailed());
+    EXPECT_EQ(delegate->events.back(), "fail");
+    EXPECT_TRUE(log.contains("composite entry \"2\" is not a readable chapter package"));
+    // Not even the good package reaches the works.
+    EXPECT_FALSE(exists(package(1, worksID)));
+    EXPECT_FALSE(exists(package(2, worksID)));
+    EXPECT_FALSE(exists(works(worksID) + "manifest"));
+  }
 }
 
 TEST_F(LXDownloadOperationTest, AManifestOfAHundredThousandPackagesInstallsWhatItOffers) {
@@ -533,12 +619,14 @@ TEST_F(LXDownloadOperationTest, AManifestOfAHundredThousandPackagesInstallsWhatI
     list.append(entry);
   }
   manifest.set("packages", list);
-  writeZip(scratch.file("composite.zip"), {{"1", "one"}, {"50000", "middle"}, {"100000", "last"}}, scratch);
-  server->downloads().setWorksContent(
-      9, {manifest, {{1, "one"}, {50000, "middle"}, {100000, "last"}}, readTextFile(scratch.file("composite.zip"))});
+  const std::map<uint64_t, std::string> packages = {
+      {1, chapterPackage("one")}, {50000, chapterPackage("middle")}, {100000, chapterPackage("last")}};
+  writeZip(scratch.file("composite.zip"),
+           {{"1", packages.at(1)}, {"50000", packages.at(50000)}, {"100000", packages.at(100000)}});
+  server->downloads().setWorksContent(9, {manifest, packages, readTextFile(scratch.file("composite.zip"))});
   ASSERT_TRUE(run(9));
   ASSERT_EQ(delegate->events.back(), "finish");
-  EXPECT_EQ(readTextFile(package(100000, 9)), "last");
+  EXPECT_TRUE(readTextFile(package(100000, 9)) == packages.at(100000));
   EXPECT_EQ(version(50000, 9), "v50000");
   Value installed = *NSJSONSerialization::JSONObjectWithData(Data(readTextFile(works(9) + "manifest")));
   EXPECT_EQ(installed["packages"].count(), 100000u);

@@ -425,3 +425,81 @@ TEST(ZKJSONParserDeathTest, CommentsAreFatal) {
   parser->setAllowsComments(true);
   EXPECT_DEATH(parser->parse(), "!!! ZKFatal: \"allowsComments\" is not yet supported\\.");
 }
+
+namespace {
+
+// "[\"" and then one byte without end, counting what it hands out.
+class EndlessStringStream : public NSInputStream {
+ public:
+  explicit EndlessStringStream(char fill) : fill_(fill) {}
+  int64_t read(uint8_t* buffer, uint64_t maxLength) override {
+    if (streamStatus() != NSStreamStatusOpen) return -1;
+    for (uint64_t i = 0; i < maxLength; ++i) buffer[i] = delivered + i < 2 ? "[\""[delivered + i] : fill_;
+    delivered += maxLength;
+    return static_cast<int64_t>(maxLength);
+  }
+  bool hasBytesAvailable() const override { return true; }
+  uint64_t delivered = 0;
+
+ private:
+  char fill_;
+};
+
+}  // namespace
+
+TEST(ZKJSONParserTest, AStringPastTheBoundIsAParsingErrorThatNamesIt) {
+  constexpr size_t kBound = 10000;
+  const std::string atBound(kBound, 'a');
+  struct Case {
+    const char* what;
+    std::string json;
+    bool validate;
+    bool refused;
+  } cases[] = {
+      {"a string of the bound's length", "[\"" + atBound + "\"]", false, false},
+      {"a byte more", "[\"" + atBound + "a\"]", false, true},
+      {"a byte more, validated", "[\"" + atBound + "a\"]", true, true},
+      {"a byte more as a key", "{\"" + atBound + "a\":1}", false, true},
+      {"a byte more through an escape", "[\"" + atBound + "\\n\"]", false, true},
+      {"an escape within the bound", "[\"" + atBound.substr(1) + "\\n\"]", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (size_t chunk : {size_t{4096}, c.json.size()}) {
+      auto stream = std::make_shared<ChunkedInputStream>(c.json, chunk);
+      stream->open();
+      auto parser = ZKJSONParser::initWithStream(stream);
+      auto recorder = std::make_shared<Recorder>();
+      parser->setDelegate(recorder);
+      parser->setShouldValidateUTF8(c.validate);
+      parser->setMaximumStringLength(kBound);
+      EXPECT_EQ(parser->parse(), !c.refused);
+      if (!c.refused) continue;
+      ASSERT_TRUE(parser->parserError());
+      EXPECT_EQ(parser->parserError()->code(), ZKJSONParserErrorParsing);
+      EXPECT_EQ(parser->parserError()->localizedFailureReason(), "A string is longer than the bound of 10000 bytes.");
+      EXPECT_EQ(recorder->events.back(), "error:-2") << "the delegate hears of the error";
+    }
+  }
+  // A short string within one read goes to the delegate in place; the bound still holds.
+  Ref<NSInputStream> stream = NSInputStream::inputStreamWithData(Data(std::string_view("[\"abcdef\"]")));
+  stream->open();
+  auto parser = ZKJSONParser::initWithStream(stream);
+  parser->setMaximumStringLength(5);
+  EXPECT_FALSE(parser->parse());
+  EXPECT_EQ(parser->parserError()->localizedFailureReason(), "A string is longer than the bound of 5 bytes.");
+}
+
+TEST(ZKJSONParserTest, AStringWithoutEndStopsRightAfterTheBound) {
+  for (bool validate : {false, true}) {
+    auto stream = std::make_shared<EndlessStringStream>('a');
+    stream->open();
+    auto parser = ZKJSONParser::initWithStream(stream);
+    parser->setShouldValidateUTF8(validate);
+    parser->setMaximumStringLength(1 << 20);
+    EXPECT_FALSE(parser->parse());
+    EXPECT_EQ(parser->parserError()->localizedFailureReason(), "A string is longer than the bound of 1048576 bytes.");
+    EXPECT_LE(stream->delivered, (1u << 20) + 2 * 4096) << "nothing is read past the bound but the read in hand";
+    stream->close();
+  }
+}

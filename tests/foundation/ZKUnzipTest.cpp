@@ -201,6 +201,21 @@ TEST(ZKUnzipTest, ZipBombFailsBeforeWritingAnything) {
   EXPECT_TRUE(archive->unzipToDirectory(dir.file("out")));
 }
 
+TEST(ZKUnzipTest, AnEntryPastItsBoundFailsBeforeWritingAnything) {
+  TempDir dir;
+  auto archive = ZKZipFileArchive::archiveWithContentsOfFile(zipTestArchive("bomb.zip"));
+  ASSERT_NE(archive, nullptr);
+  EXPECT_EQ(archive->maximumUnzippedEntrySize(), UINT64_MAX);
+  archive->setMaximumUnzippedEntrySize(3'999'999);
+  LogCapture log;
+  EXPECT_FALSE(archive->unzipToDirectory(dir.file("out")));
+  EXPECT_TRUE(log.contains("Refusing to unzip entry \"zeros-0.bin\" of 4000000 bytes into"));
+  EXPECT_TRUE(log.contains("more than the limit of 3999999 bytes an entry."));
+  EXPECT_FALSE(fs::exists(dir.file("out")));
+  archive->setMaximumUnzippedEntrySize(4'000'000);
+  EXPECT_TRUE(archive->unzipToDirectory(dir.file("out")));
+}
+
 TEST(ZKUnzipTest, DamagedContentFailsTheExtraction) {
   struct Case {
     const char* archive;

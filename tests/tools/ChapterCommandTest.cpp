@@ -2,6 +2,7 @@
 
 #include <sys/utsname.h>
 
+#include "tests/support/StreamedZip.h"
 #include "tests/support/TempDir.h"
 
 TEST(ChapterCommandTest, DumpPrintsThePrettyPrintersText) {
@@ -82,4 +83,28 @@ TEST(ChapterCommandTest, BuildListsTheCacheFilesAndStamps) {
   EXPECT_EQ(status, 1);
   runQor("chapter build " + dir.file("c.zip"), &status);
   EXPECT_EQ(status, 2);
+}
+
+// A package of a few megabytes whose one paragraph is a gigabyte: dumping or
+// building it fails at once, naming the bound, in the memory of any chapter.
+TEST(ChapterCommandTest, AGigabyteParagraphIsRefusedByDumpAndBuild) {
+  ScopedAppHome home;
+  TempDir dir;
+  writeStreamedZip(dir.file("huge.zip"),
+                   {{"content", repeatedContent(R"([{"type": "paragraph", "data": {"text": ")", 'a', uint64_t{1} << 30,
+                                                R"("}}])")}});
+  for (const std::string& command : {"chapter dump " + dir.file("huge.zip"),
+                                     "chapter build " + dir.file("huge.zip") + " " + dir.file("cache")}) {
+    SCOPED_TRACE(command);
+    // A fresh Python waits for qor alone, so its children's peak is qor's (in KiB).
+    std::string out;
+    const std::string measured =
+        "/usr/bin/python3 -c 'import resource, subprocess, sys; code = subprocess.run(sys.argv[1:]).returncode; "
+        "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss); sys.exit(code)' " +
+        qorExecutable() + " " + command;
+    EXPECT_EQ(runCommand(measured, &out, true), 1);
+    EXPECT_NE(out.find("more than the bound of 16777216 bytes."), std::string::npos) << out;
+    const uint64_t peakKiB = std::stoull(out.substr(out.find_last_of('\n', out.size() - 2) + 1));
+    EXPECT_LT(peakKiB, uint64_t{1} << 20) << "qor held less than a gigabyte";
+  }
 }

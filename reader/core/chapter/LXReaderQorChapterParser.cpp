@@ -815,7 +815,8 @@ bool LXReaderQorChapterParser::parse() {
     return false;
   }
   Ref<LXReaderQorPackage> package = chapter_->chapterPackage();
-  Ref<NSInputStream> stream = package ? LXReaderQorPackageGetEntryStream(*package, "content") : nullptr;
+  Ref<NSInputStream> stream =
+      package ? LXReaderQorPackageGetEntryStream(*package, "content", kMaximumContentLength) : nullptr;
   if (!stream) {
     LXReaderQorLogWarning("Failed to locate and initiate stream for the file named \"content\" in the given package \"%s\".",
          package ? package->packagePath().c_str() : "(null)");
@@ -834,6 +835,7 @@ bool LXReaderQorChapterParser::parse() {
     stream->close();
     return false;
   }
+  reader->setMaximumStringLength(kMaximumStringLength);
   run_ = std::make_unique<Run>();
   run_->reader = reader;
   run_->delegate = delegate_.lock();

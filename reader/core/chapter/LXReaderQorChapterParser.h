@@ -61,6 +61,14 @@ class LXReaderQorChapterParser : public NSObject, public ZKJSONParserDelegate {
   // Calls held for one top-level block (legend copies count again); more
   // fails the parse.
   static constexpr size_t kMaximumHeldCalls = size_t{1} << 20;
+  // Bytes of the "content" entry: 16 MiB, four times the longest novels
+  // whole as one chapter. A package that declares more is refused before it
+  // is read.
+  static constexpr uint64_t kMaximumContentLength = uint64_t{16} << 20;
+  // Bytes of one string (a run's text, a title): 2 MiB, twice the megabyte
+  // paragraph the reader is held to. A longer one fails the parse as soon as
+  // it passes the bound.
+  static constexpr size_t kMaximumStringLength = size_t{2} << 20;
 
   // nullptr, logged, for a chapter without package (a placeholder).
   static Ref<LXReaderQorChapterParser> initWithChapter(const Ref<LXReaderQorChapter>& chapter);

@@ -28,7 +28,8 @@ Ref<ZKZipFileArchive> LXReaderQorPackageGetArchive(LXReaderQorPackage& package) 
   return archive;
 }
 
-Ref<NSInputStream> LXReaderQorPackageGetEntryStream(LXReaderQorPackage& package, const std::string& entryName) {
+Ref<NSInputStream> LXReaderQorPackageGetEntryStream(LXReaderQorPackage& package, const std::string& entryName,
+                                                    uint64_t maximumLength) {
   Ref<ZKZipFileArchive> archive = LXReaderQorPackageGetArchive(package);
   if (!archive) return nullptr;
   const auto& entries = archive->dictionaryOfEntries();
@@ -39,6 +40,11 @@ Ref<NSInputStream> LXReaderQorPackageGetEntryStream(LXReaderQorPackage& package,
   }
   if (found->second->isDirectory()) {
     LXReaderQorLogWarning("Entry \"%s\" is a directory.", entryName.c_str());
+    return nullptr;
+  }
+  if (uint64_t length = found->second->decompressedSize(); length > maximumLength) {
+    LXReaderQorLogWarning("Entry \"%s\" holds %llu bytes, more than the bound of %llu bytes.", entryName.c_str(),
+                          static_cast<unsigned long long>(length), static_cast<unsigned long long>(maximumLength));
     return nullptr;
   }
   // The entry's stream holds the archive's mapping, not the archive.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "foundation/ZKZipFileArchive.h"
@@ -13,7 +14,10 @@
 Ref<ZKZipFileArchive> LXReaderQorPackageGetArchive(LXReaderQorPackage& package);
 
 // A new, unopened stream over the uncompressed bytes of the entry of that
-// exact name; nullptr, logged, when there is no archive, no such entry or the
-// entry is a directory. The stream keeps the archive's bytes alive by itself,
-// so it may be read after the package and the archive are gone.
-Ref<NSInputStream> LXReaderQorPackageGetEntryStream(LXReaderQorPackage& package, const std::string& entryName);
+// exact name; nullptr, logged, when there is no archive, no such entry, the
+// entry is a directory or it declares more than maximumLength bytes (an entry
+// stream never yields more than its entry declares). The stream keeps the
+// archive's bytes alive by itself, so it may be read after the package and
+// the archive are gone.
+Ref<NSInputStream> LXReaderQorPackageGetEntryStream(LXReaderQorPackage& package, const std::string& entryName,
+                                                    uint64_t maximumLength = UINT64_MAX);

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "ChapterFixtures.h"
+#include "tests/support/PeakMemory.h"
+#include "tests/support/StreamedZip.h"
 #include "platform/dispatch/MainThread.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/Date.h"
@@ -15,6 +17,7 @@
 #include "platform/foundation/NSProgress.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "reader/core/chapter/LXReaderQorChapterCache.h"
+#include "reader/core/chapter/LXReaderQorChapterParser.h"
 #include "reader/core/chapter/LXReaderQorLayoutEngine.h"
 #include "reader/core/chapter/LXReaderQorTableOfContentsItem.h"
 #include "reader/core/context/LXReaderRenderingIntent.h"
@@ -301,6 +304,38 @@ TEST_F(LXReaderContextTest, TheCorruptionPlaceholderIsMalformedWithOnePage) {
   ASSERT_EQ(malformed.userInfos().size(), 1u);
   EXPECT_EQ(malformed.userInfos()[0][LXReaderContextChapterIndexUserInfoKey].asUInt64(), 1u);
   EXPECT_TRUE(log.contains("Encoutered malformed cache for chapter #1 of publication \"The Sample\"."));
+}
+
+// A gigabyte paragraph (a few megabytes deflated) and a paragraph just past
+// the string bound: both chapters read as malformed, the reader's
+// corrupted-chapter page with one page, in bounded memory; the book's other
+// chapter reads as ever.
+TEST_F(LXReaderContextTest, AChapterPastItsBoundsIsMalformedAndTheRestReads) {
+  auto streamed = [&](const std::string& name, uint64_t length) {
+    writeStreamedZip(dir.file(name), {{"content", repeatedContent(R"([{"type": "paragraph", "data": {"text": ")", 'a',
+                                                                  length, R"("}}])")}});
+    Ref<LXChapter> made = LXChapter::initWithWorksID(1, 2);
+    made->setPackagePath(dir.file(name));
+    std::string cache = dir.file("cache-" + name);
+    std::filesystem::create_directories(cache);
+    made->setChapterCacheDirectory(cache);
+    return made;
+  };
+  publication->chapters = {chapter(paragraphs(3)), streamed("gigabyte.zip", uint64_t{1} << 30),
+                           streamed("long-string.zip", LXReaderQorChapterParser::kMaximumStringLength + 1)};
+  auto context = LXReaderContext::contextWithPublication(publication);
+  NotificationCounter malformed(LXReaderContextDidEncounterMalformedChapterCacheNotification);
+  ReaderLogCapture log;
+  const uint64_t peakBefore = peakResidentBytes();
+  countPages(context);
+  EXPECT_LT(peakResidentBytes() - peakBefore, uint64_t{256} << 20);
+  EXPECT_EQ(context->statusForChapterAtIndex(0), LXReaderContextChapterStatusReady);
+  for (uint64_t index : {1u, 2u}) {
+    EXPECT_EQ(context->statusForChapterAtIndex(index), LXReaderContextChapterStatusMalformed) << index;
+    EXPECT_EQ(context->numberOfPagesInChapter(index), 1u) << index;
+  }
+  EXPECT_TRUE(log.contains("more than the bound of 16777216 bytes."));
+  EXPECT_TRUE(log.contains("A string is longer than the bound of 2097152 bytes."));
 }
 
 TEST_F(LXReaderContextTest, GalleryPagesLowerThanTheContentRectangleAreCentred) {

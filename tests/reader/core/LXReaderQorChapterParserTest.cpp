@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+
 #include "tests/reader/core/ChapterFixtures.h"
+#include "tests/support/PeakMemory.h"
+#include "tests/support/StreamedZip.h"
 
 namespace {
 
@@ -377,4 +383,114 @@ TEST(LXReaderQorChapterParserTest, ManyTopLevelBlocksParseInLinearTime) {
   ParseResult result = parseDocument(document);
   EXPECT_TRUE(result.parsed);
   EXPECT_EQ(result.calls.size(), 300000u);
+}
+
+namespace {
+
+constexpr uint64_t kGiB = uint64_t{1} << 30;
+// What a step that refuses a huge chapter may add to the process's peak: far
+// below the gigabyte it would take to hold the chapter once.
+constexpr uint64_t kRefusalMemory = uint64_t{256} << 20;
+
+const std::string kParagraphStart = R"({"type": "paragraph", "data": {"text": ")";
+const std::string kParagraphEnd = R"("}})";
+
+// A chapter whose "content" is streamed into its package as it is deflated.
+Ref<LXChapter> chapterWithStreamedContent(const TempDir& dir, std::function<bool(std::string&)> content) {
+  std::string path = dir.file("streamed.zip");
+  writeStreamedZip(path, {{"content", std::move(content)}});
+  Ref<LXChapter> chapter = LXChapter::initWithWorksID(1, 2);
+  chapter->setPackagePath(path);
+  return chapter;
+}
+
+ParseResult parseChapter(const Ref<LXChapter>& chapter,
+                         uint32_t callbacks = LXReaderQorChapterParserDelegate::AllCallbacks) {
+  auto parser = LXReaderQorChapterParser::initWithChapter(chapter);
+  auto delegate = std::make_shared<TraceDelegate>();
+  delegate->callbacks = callbacks;
+  parser->setDelegate(delegate);
+  ReaderLogCapture log;
+  bool parsed = parser->parse();
+  return {parsed, delegate->lines, log.warnings()};
+}
+
+bool containsWarning(const ParseResult& result, const std::string& fragment) {
+  for (const std::string& warning : result.warnings)
+    if (warning.find(fragment) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+// One paragraph of a gigabyte deflates to a few megabytes: the package says how
+// long its content is, and the chapter is refused before a byte is inflated.
+TEST(LXReaderQorChapterParserTest, AGigabyteParagraphIsRefusedWithoutBeingRead) {
+  TempDir dir;
+  Ref<LXChapter> chapter =
+      chapterWithStreamedContent(dir, repeatedContent("[" + kParagraphStart, 'a', kGiB, kParagraphEnd + "]"));
+  const uint64_t peakBefore = peakResidentBytes();
+  ParseResult result = parseChapter(chapter);
+  EXPECT_LT(peakResidentBytes() - peakBefore, kRefusalMemory);
+  EXPECT_FALSE(result.parsed);
+  EXPECT_TRUE(result.calls.empty());
+  const uint64_t length = 1 + kParagraphStart.size() + kGiB + kParagraphEnd.size() + 1;
+  EXPECT_TRUE(containsWarning(result, "Entry \"content\" holds " + std::to_string(length) +
+                                          " bytes, more than the bound of 16777216 bytes."))
+      << ::testing::PrintToString(result.warnings);
+}
+
+TEST(LXReaderQorChapterParserTest, ContentAndStringsAreBoundedEachAtItsBound) {
+  const uint64_t kContent = LXReaderQorChapterParser::kMaximumContentLength;
+  const uint64_t kString = LXReaderQorChapterParser::kMaximumStringLength;
+  // One paragraph after blanks, `length` bytes in all.
+  auto contentOfLength = [](uint64_t length) {
+    const std::string paragraph = R"({"type": "paragraph", "data": {"text": "p"}}])";
+    return repeatedContent("[", ' ', length - 1 - paragraph.size(), paragraph);
+  };
+  struct Case {
+    const char* what;
+    std::function<bool(std::string&)> content;
+    bool parsed;
+    std::string warning;
+  } cases[] = {
+      {"content at its bound parses", contentOfLength(kContent), true, ""},
+      {"content a byte past its bound is refused", contentOfLength(kContent + 1), false,
+       "Entry \"content\" holds 16777217 bytes, more than the bound of 16777216 bytes."},
+      {"a paragraph at the string bound parses",
+       repeatedContent("[" + kParagraphStart, 'a', kString, kParagraphEnd + "]"), true, ""},
+      {"a paragraph a byte past the string bound is refused",
+       repeatedContent("[" + kParagraphStart, 'a', kString + 1, kParagraphEnd + "]"), false,
+       "A string is longer than the bound of 2097152 bytes."},
+      {"so is a title",
+       repeatedContent(R"([{"type": "illus", "data": {"title": ")", 't', kString + 1, kParagraphEnd + "]"), false,
+       "A string is longer than the bound of 2097152 bytes."},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ParseResult result = parseChapter(chapterWithStreamedContent(dir, std::move(c.content)), 0);
+    EXPECT_EQ(result.parsed, c.parsed);
+    if (!c.warning.empty()) {
+      EXPECT_TRUE(containsWarning(result, c.warning)) << ::testing::PrintToString(result.warnings);
+    }
+  }
+}
+
+// The blocks before a string past the bound are the delegate's; the rest of
+// the chapter is not read.
+TEST(LXReaderQorChapterParserTest, AParagraphPastTheStringBoundEndsTheParseThere) {
+  TempDir dir;
+  Ref<LXChapter> chapter = chapterWithStreamedContent(
+      dir, repeatedContent(R"([{"type": "paragraph", "data": {"text": "before"}},)" + kParagraphStart, 'a',
+                           LXReaderQorChapterParser::kMaximumContentLength - 100, kParagraphEnd + "]"));
+  const uint64_t peakBefore = peakResidentBytes();
+  ParseResult result = parseChapter(chapter);
+  EXPECT_LT(peakResidentBytes() - peakBefore, kRefusalMemory);
+  EXPECT_FALSE(result.parsed);
+  EXPECT_EQ(result.calls, (Lines{"start-block type=0 id=none format=0x0 info=nil", "text \"before\" kind=0x0",
+                                 "end-block"}));
+  EXPECT_TRUE(containsWarning(
+      result, "Failed to parse, due to \"Parsing error.\", \"A string is longer than the bound of 2097152 bytes.\"."))
+      << ::testing::PrintToString(result.warnings);
 }
