@@ -67,8 +67,11 @@ utility::IntrusivePtr<graphics::Image> SizedFontFace::made_glyph_image(uint32_t 
     keptImages_.clear();
     keptImageBytes_ = 0;
   }
-  if (keptImages_.emplace(glyph, image).second) keptImageBytes_ += bytes;
-  return image;
+  // Another thread may have kept its image of the glyph meanwhile: that one
+  // is the glyph's, so every caller holds the same image.
+  auto [kept, added] = keptImages_.emplace(glyph, image);
+  if (added) keptImageBytes_ += bytes;
+  return kept->second;
 }
 
 void SizedFontFace::glyph_image(uint32_t glyph, graphics::RenderTarget& target, graphics::Point pen) {
