@@ -93,7 +93,7 @@ row() {
     "$(echo "$op / $tp" | bc -l)"
 }
 
-echo "cores: $(nproc); load before: $(uptime)"
+echo "cores: $(usable_cpus); load before: $(uptime)"
 printf '%-15s %6s %-9s %11s %8s %8s %5s %8s %8s %5s %7s %7s %5s\n' text KB compare "pages q/p" "qor s" "peer s" ratio \
   "qor cpu" "peer cpu" ratio "qor MiB" "peer MiB" ratio
 for text in "${texts[@]}"; do
@@ -113,4 +113,4 @@ for text in "${texts[@]}"; do
   layout_pages="$(grep -o '[0-9]* pages' "$work/qor_layout.out" | cut -d' ' -f1)/$(grep -o '[0-9]* pages' "$work/pager_layout.out" | cut -d' ' -f1)"
   row "$text" layout qor_layout pager_layout "$layout_pages"
 done
-echo "cores: $(nproc); load after: $(uptime)"
+echo "cores: $(usable_cpus); load after: $(uptime)"

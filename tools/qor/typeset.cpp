@@ -10,7 +10,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "engine/base/RenderTarget.h"
@@ -19,6 +18,7 @@
 #include "engine/model/Entity.h"
 #include "engine/typesetter/Typesetter.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/UsableProcessors.h"
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/graphics/PNGEncoder.h"
@@ -140,7 +140,7 @@ int run(const QorArguments& args) {
   // compressor, which a short text would pay for on every core to gain a few
   // milliseconds. A page's lines are drawn in parallel only when there are too
   // few pages to keep the cores busy.
-  const bool parallel_lines = pages < std::max(1u, std::thread::hardware_concurrency());
+  const bool parallel_lines = pages < usableProcessorCount();
   std::mutex typesetter_mutex;
   uint64_t next_page = 0;
   std::atomic<uint64_t> lines{0};
