@@ -33,6 +33,7 @@
 #include "foundation/HVKLogger.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/PumpMain.h"
+#include "platform/dispatch/UsableProcessors.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/graphics/CGImage.h"
@@ -433,7 +434,7 @@ void printFigures() {
                 figure.span.mainMs, figure.span.drawMs, figure.span.clockMs, figure.target,
                 measured <= figure.target ? "yes" : "NO");
   }
-  std::printf("load average %s, %ld cores\n", load, sysconf(_SC_NPROCESSORS_ONLN));
+  std::printf("load average %s, %zu cores\n", load, usableProcessorCount());
 }
 
 int runDevice(const std::string& device, int argc, char** argv) {

@@ -87,7 +87,7 @@ summary() {
   echo "$(cut -d' ' -f1 "$times" | median) $(cut -d' ' -f2 "$times" | median) $(cut -d' ' -f3 "$times" | sort -g | tail -n 1)"
 }
 
-echo "cores: $(nproc); load before: $(uptime)"
+echo "cores: $(usable_cpus); load before: $(uptime)"
 echo "this: $(git rev-parse --short HEAD) $ours"
 echo "other: $(git -C "$other" rev-parse --short HEAD) $theirs"
 for ((round = 0; round < runs; round++)); do
@@ -110,4 +110,4 @@ for name in "${names[@]}"; do
     "$tc" "$oc" "$(ratio "$tc" "$oc")" "$(echo "$tk / 1024" | bc -l)" "$(echo "$ok / 1024" | bc -l)" \
     "$(ratio "$tk" "$ok")"
 done
-echo "cores: $(nproc); load after: $(uptime)"
+echo "cores: $(usable_cpus); load after: $(uptime)"

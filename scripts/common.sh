@@ -2,7 +2,32 @@
 # Sourced with the working directory at the repository root.
 
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
-JOBS="${JOBS:-$(nproc)}"
+
+# usable_cpus [ROOT CGROUP]: how many CPUs this shell may use, as the program
+# counts them: its affinity mask (nproc, which taskset sets), fewer where the
+# CPU quota ("cpu.max") of its cgroup v2, or of one above it, allows less. ROOT
+# is where the hierarchy is mounted and CGROUP the cgroup under it; by default
+# this process's.
+usable_cpus() {
+  local root="${1:-}" path="${2:-}" count quota period limit
+  [ -n "$root" ] || root="$(awk '$(NF - 2) == "cgroup2" { print $5; exit }' /proc/self/mountinfo 2>/dev/null)"
+  [ -n "$root" ] || root=/sys/fs/cgroup
+  [ $# -ge 2 ] || path="$(sed -n 's/^0:://p' /proc/self/cgroup 2>/dev/null)"
+  path="${path%/}"
+  count="$(nproc)"
+  while :; do
+    # Rounded up, as the program does: one and a half CPUs keep two jobs busy.
+    if read -r quota period 2>/dev/null < "$root$path/cpu.max" && [[ "$quota" =~ ^[0-9]+$ && "$period" =~ ^[1-9][0-9]*$ ]]; then
+      limit=$(((quota + period - 1) / period))
+      [ "$limit" -ge 1 ] || limit=1
+      [ "$limit" -ge "$count" ] || count="$limit"
+    fi
+    [[ "$path" == */* ]] || break
+    path="${path%/*}"
+  done
+  echo "$count"
+}
+JOBS="${JOBS:-$(usable_cpus)}"
 
 ensure_packages() {
   local missing=()
@@ -118,7 +143,7 @@ timings_report() {
   [ "${TIMINGS:-0}" = 1 ] || return 0
   local row log name file
   echo
-  printf '%-40s %9s\n' "phase ($(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))" "wall s"
+  printf '%-40s %9s\n' "phase ($(usable_cpus) cores, load $(cut -d' ' -f1-3 /proc/loadavg))" "wall s"
   for row in "${TIMINGS_PHASES[@]}"; do
     printf '%-40s %9s\n' "${row%%$'\t'*}" "${row#*$'\t'}"
   done

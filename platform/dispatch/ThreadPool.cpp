@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/dispatch/UsableProcessors.h"
+
 namespace {
 thread_local bool tIsWorker = false;
 constexpr auto kIdleLifetime = std::chrono::seconds(5);
@@ -27,7 +29,7 @@ ThreadPool& ThreadPool::shared() {
 }
 
 ThreadPool::ThreadPool()
-    : softLimit_(std::max<size_t>(4, std::thread::hardware_concurrency())), hardLimit_(512) {
+    : softLimit_(std::max<size_t>(4, usableProcessorCount())), hardLimit_(512) {
   std::atexit([] { gExiting = true; });
   std::thread([this] { watchdogLoop(); }).detach();
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <regex>
 #include <string>
 
@@ -13,11 +15,12 @@
 
 namespace {
 
-int typeset(const TempDir& home, const std::string& arguments, std::string* out) {
+// `launcher` runs the program (taskset, say).
+int typeset(const TempDir& home, const std::string& arguments, std::string* out, const std::string& launcher = "") {
   const std::string sheet = home.file("sheet.json");
   writeTextFile(sheet, "{\"font_file\": \"" + atomTestFontDirectory() + "/QorAtoms-Regular.ttf\", \"size\": 20}");
   return runCommand("APP_HOME='" + home.path() + "' VELTRIX_RESOURCE_PATH='" + sourceDir() + "/resources/veltrix' " +
-                        qorExecutable() + " typeset --sheet '" + sheet + "' " + arguments,
+                        launcher + qorExecutable() + " typeset --sheet '" + sheet + "' " + arguments,
                     out);
 }
 
@@ -46,6 +49,37 @@ TEST(TypesetCommand, WritesOnePictureAPageAndSaysWhatItDid) {
     EXPECT_EQ(picture->height(), 2u * (150 + 2 * 16));
   }
   EXPECT_FALSE(std::filesystem::exists(home.file("pages/page-0000.png")));
+}
+
+// However many jobs draw the pages (as many as the building keeps fed, or one
+// on one processor), each page is written once, whole, in its place.
+TEST(TypesetCommand, ThePagesAreTheSameHoweverManyJobsDrawThem) {
+  TempDir home;
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "paragraph " + std::to_string(i) + " of words that fill a line or two\n";
+  writeTextFile(home.file("text.txt"), text);
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &allowed)) ++first;
+  std::string many, one;
+  const std::string options = "--width 200 --height 150 '" + home.file("text.txt") + "' ";
+  ASSERT_EQ(typeset(home, options + "'" + home.file("many") + "'", &many), 0) << many;
+  ASSERT_EQ(typeset(home, options + "'" + home.file("one") + "'", &one, "taskset -c " + std::to_string(first) + " "), 0)
+      << one;
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(many, match, std::regex(R"((\d+) pages in)"))) << many;
+  const int pages = std::stoi(match[1]);
+  EXPECT_GT(pages, 60) << "enough pages for several jobs";
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(home.file("many"))) {
+    ++files;
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(readTextFile(entry.path().string()), readTextFile(home.file("one/" + name))) << name;
+  }
+  EXPECT_EQ(files, size_t(pages));
+  EXPECT_EQ(size_t(std::distance(std::filesystem::directory_iterator(home.file("one")), {})), size_t(pages));
 }
 
 // Text whose paragraphs set nothing (blanks, a lone form feed) is one blank page.

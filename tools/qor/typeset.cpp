@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "engine/base/RenderTarget.h"
@@ -18,7 +18,9 @@
 #include "engine/bitmap/PNG.h"
 #include "engine/model/Entity.h"
 #include "engine/typesetter/Typesetter.h"
+#include "platform/dispatch/DispatchGroup.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/UsableProcessors.h"
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/graphics/PNGEncoder.h"
@@ -49,6 +51,11 @@ QorCommandRegistration registration(kCommand);
 constexpr uint64_t kLargestSide = 8192;
 constexpr uint64_t kMargin = 16;  // points around the text area
 constexpr uint64_t kPagesAJob = 8;  // a drawing job is started for every so many pages
+// What the drawing jobs in flight may hold together: each a picture and, beside
+// it, a compressor with its output and the pages it built, about half a
+// megabyte more. Eight jobs at the default size; fewer for larger pages.
+constexpr uint64_t kDrawingBytes = uint64_t(13) << 20;
+constexpr uint64_t kJobBytesBesideThePicture = uint64_t(512) << 10;
 
 // A whole number in [low, high].
 bool readNumber(const QorArguments& args, const char* option, uint64_t low, uint64_t high, uint64_t* value) {
@@ -132,21 +139,43 @@ int run(const QorArguments& args) {
   const uint64_t picture_width = width * scale + 2 * margin;
   const uint64_t picture_height = height * scale + 2 * margin;
   const uint64_t pages = typesetter.number_of_pages();
-  // Jobs on all cores, each taking the next page in order until none is left:
-  // it builds the page (the typesetter serves one thread at a time, and in
-  // order it breaks each paragraph once), then draws it and encodes its PNG
-  // file, the most of the work, beside the others. A job is started for every
-  // eight pages: each holds a picture (a megabyte at the default size) and a
-  // compressor, which a short text would pay for on every core to gain a few
-  // milliseconds. A page's lines are drawn in parallel only when there are too
-  // few pages to keep the cores busy.
-  const bool parallel_lines = pages < std::max(1u, std::thread::hardware_concurrency());
-  std::mutex typesetter_mutex;
-  uint64_t next_page = 0;
+  // Jobs that take the next page in order until none is left: each builds it
+  // (the typesetter serves one thread at a time, and in order it breaks each
+  // paragraph once), then draws it and encodes its PNG file, the most of the
+  // work, beside the others. A job holds its picture and compressor for its
+  // life, so the jobs in flight are bounded by the memory the writing may
+  // take (kDrawingBytes), not by the processors, whose number only grows the
+  // memory: they stay within it, below the usable processors and a job for
+  // every eight pages, which a short text would pay for to gain a few
+  // milliseconds. Within that they are as many as the building keeps fed: the
+  // first runs alone, and after each page a job asks for a companion while the
+  // pages so far took longer to draw than to build times the jobs running
+  // (more would only wait for the typesetter); one that finds more jobs
+  // running than that ends. A page's lines are drawn in parallel only when
+  // there are too few pages to keep the processors busy.
+  const size_t processors = usableProcessorCount();
+  const bool parallel_lines = pages < processors;
+  const uint64_t job_bytes = uint64_t(pngInPlaceBytesPerRow(picture_width, PNGColour::RGBA)) * picture_height +
+                             kJobBytesBesideThePicture;
+  const uint64_t most_jobs = std::max<uint64_t>(
+      1, std::min({uint64_t(processors), (pages + kPagesAJob - 1) / kPagesAJob, kDrawingBytes / job_bytes}));
+  struct Drawing {
+    std::mutex mutex;  // the typesetter's, and the rest
+    uint64_t next_page = 0;
+    uint64_t jobs = 1;
+    Clock::duration building{}, drawing{};  // summed over the pages done
+    // Jobs enough that the typesetter builds a page whenever one is drawn.
+    uint64_t wanted(uint64_t most) const {
+      if (building.count() <= 0) return most;
+      return std::min<uint64_t>(most, 1 + uint64_t(std::ceil(double(drawing.count()) / double(building.count()))));
+    }
+  } drawing;
   std::atomic<uint64_t> lines{0};
   std::vector<char> written(pages, 0);  // not vector<bool>: each job writes its own byte
   std::vector<char> built(pages, 0);
-  DispatchQueue::global(DispatchQueuePriority::High)->apply((pages + kPagesAJob - 1) / kPagesAJob, [&](size_t) {
+  const Ref<DispatchGroup> companions = DispatchGroup::create();
+  const Ref<DispatchQueue> queue = DispatchQueue::global(DispatchQueuePriority::High);
+  std::function<void()> job = [&] {
     // Rows with a byte to spare, so that the PNG is filtered over the picture, which is filled anew for each page.
     const utility::IntrusivePtr<graphics::MemoryBitmap> picture =
         graphics::MemoryBitmap::create(picture_width, picture_height,
@@ -155,11 +184,15 @@ int run(const QorArguments& args) {
     for (;;) {
       uint64_t index;
       utility::IntrusivePtr<typesetter::EntityNode_Page> page;
+      Clock::time_point built_at;
       {
-        std::lock_guard lock(typesetter_mutex);
-        if (next_page == pages) return;
-        index = next_page++;
+        std::lock_guard lock(drawing.mutex);
+        if (drawing.next_page == pages) return;
+        index = drawing.next_page++;
+        const Clock::time_point begin = Clock::now();
         page = typesetter.create_page(index);
+        built_at = Clock::now();
+        drawing.building += built_at - begin;
       }
       if (page == nullptr) continue;
       built[index] = 1;
@@ -183,8 +216,23 @@ int run(const QorArguments& args) {
       graphics::write_png_in_place(*picture, path.c_str());
       std::error_code missing;
       written[index] = std::filesystem::exists(path, missing);
+      bool companion = false;
+      {
+        std::lock_guard lock(drawing.mutex);
+        drawing.drawing += Clock::now() - built_at;
+        const uint64_t wanted = drawing.wanted(most_jobs);
+        if (drawing.jobs > wanted) {
+          --drawing.jobs;
+          return;
+        }
+        companion = drawing.jobs < wanted && drawing.next_page + drawing.jobs < pages;
+        if (companion) ++drawing.jobs;
+      }
+      if (companion) companions->async(queue, job);
     }
-  });
+  };
+  job();
+  companions->wait();
   std::string failed;
   for (uint64_t k = 0; k < pages && failed.empty(); ++k) {
     if (!built[k]) return qorFailure(kName, "page " + std::to_string(k + 1) + " could not be built");
