@@ -328,7 +328,7 @@ TEST_F(LXMineViewControllerTest, HostileRepliesRenderNothingExecutable) {
       {"feed", Value::array({Value::dictionary({{"id", Value(uint64_t(1))},
                                                 {"title", "</script><script>window.owned=1</script>"}})})},
       {"library", Value::array({Value::dictionary({{"id", "18446744073709551616"}}),
-                                Value::dictionary({{"id", "-1"}, {"title", "<img src=x onerror=window.owned=1>"}})})},
+                                Value::dictionary({{"id", 7}, {"title", "<img src=x onerror=window.owned=1>"}})})},
       {"agent", library},
   });
   mine->renderListSectionsWithReply(reply);
@@ -336,8 +336,11 @@ TEST_F(LXMineViewControllerTest, HostileRepliesRenderNothingExecutable) {
   EXPECT_EQ(page("document.querySelectorAll('img').length"), "1");  // the avatar alone
   EXPECT_EQ(page("document.querySelector('.feed').textContent"), "</script><script>window.owned=1</script>");
   EXPECT_EQ(page("document.querySelectorAll('#agent .works').length"), "4");
-  EXPECT_TRUE(log.contains("Unrecognized publication id value"));
-  EXPECT_TRUE(log.contains("100002 entries"));
+  EXPECT_EQ(page("document.querySelector('#library .title').textContent"), "<img src=x onerror=window.owned=1>");
+  // Ids that are no whole numbers leave their works out; the rest is cut to what was asked for.
+  EXPECT_TRUE(log.contains("Bought works 0 of 2 cannot be read (\"id\" is not a whole number)")) << log.text();
+  EXPECT_TRUE(log.contains("Authors' works 100000 of 100002 cannot be read")) << log.text();
+  EXPECT_TRUE(log.contains("100000 entries"));
   // A name that closes the script reaches the page as text.
   context->user()->setName(std::string("</script><script>window.owned=1</script>'\\"));
   mine->renderUserInfo();
