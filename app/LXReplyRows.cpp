@@ -37,7 +37,10 @@ std::string faultOf(const Value& row, std::span<const LXReplyField> fields) {
   if (!row.isDictionary()) return "not an object";
   for (const LXReplyField& field : fields) {
     const Value* value = row.find(field.key);
-    if (!value || value->isNull()) return std::string("no \"") + field.key + "\"";
+    if (!value || value->isNull()) {
+      if (field.mayBeAbsent) continue;
+      return std::string("no \"") + field.key + "\"";
+    }
     if (!hasKind(*value, field.kind)) return std::string("\"") + field.key + "\" is not " + kindName(field.kind);
   }
   return {};

@@ -17,6 +17,8 @@ enum class LXReplyFieldKind {
 struct LXReplyField {
   const char* key;
   LXReplyFieldKind kind;
+  // A row without it (or with null) still counts; one with it of another kind does not.
+  bool mayBeAbsent = false;
 };
 
 // What the rows of a list reply come to for one screen.

@@ -11,10 +11,16 @@ namespace {
 
 constexpr const char* kCartPath = "wishlist";
 constexpr const char* kCartFields = "id,title,author,price,cover_url,is_salable,promotion";
-// What a cart line must hold to be drawn and paid for.
+// What a cart line must hold to be drawn and paid for. A line without its
+// sale flag is no line of the cart, left out as the reader does, not one that
+// cannot be read.
 constexpr LXReplyField kCartLineFields[] = {
-    {"id", LXReplyFieldKind::Integer},   {"title", LXReplyFieldKind::Text},     {"author", LXReplyFieldKind::Text},
-    {"price", LXReplyFieldKind::Number}, {"cover_url", LXReplyFieldKind::Text}, {"is_salable", LXReplyFieldKind::Number},
+    {"id", LXReplyFieldKind::Integer},
+    {"title", LXReplyFieldKind::Text},
+    {"author", LXReplyFieldKind::Text},
+    {"price", LXReplyFieldKind::Number},
+    {"cover_url", LXReplyFieldKind::Text},
+    {"is_salable", LXReplyFieldKind::Number, true},
 };
 
 void refreshUser() {

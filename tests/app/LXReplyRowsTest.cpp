@@ -13,6 +13,7 @@ constexpr LXReplyField kWorksFields[] = {
     {"id", LXReplyFieldKind::Integer},
     {"title", LXReplyFieldKind::Text},
     {"price", LXReplyFieldKind::Number},
+    {"rating", LXReplyFieldKind::Number, true},
 };
 
 Value json(const std::string& text) {
@@ -31,6 +32,8 @@ TEST(LXReplyRowsTest, ARowCountsOnlyWithEveryFieldOfItsKind) {
       {"rows that hold their fields count, whatever else they hold", R"([{"id": 1, "title": "A", "price": 1.5, "x": null}, {"id": 2, "title": "", "price": 0}])", 2, false, true, ""},
       {"an empty list is an empty list, not a failure", "[]", 0, false, true, ""},
       {"a flag counts as a number", R"([{"id": 1, "title": "A", "price": true}])", 1, false, true, ""},
+      {"a field that may be absent may be null", R"([{"id": 1, "title": "A", "price": 1, "rating": null}])", 1, false, true, ""},
+      {"a field that may be absent is still of its kind", R"([{"id": 1, "title": "A", "price": 1, "rating": "4"}])", 0, true, false, "(\"rating\" is not a number)"},
       {"rows of nulls fail the load", R"([{"id": null, "title": null, "price": null}, {"id": null}])", 0, true, false, "Works 0 of 2 cannot be read (no \"id\")"},
       {"an id as its text is no whole number", R"([{"id": "1", "title": "A", "price": 1}])", 0, true, false, "Works 0 of 1 cannot be read (\"id\" is not a whole number)"},
       {"a fractional id is no whole number", R"([{"id": 1.5, "title": "A", "price": 1}])", 0, true, false, "(\"id\" is not a whole number)"},

@@ -5,6 +5,16 @@
 (function () {
   'use strict';
 
+  // Every page that shows server fields reads them through this: a field
+  // shows only as what it is meant to be, text when it is a string or a
+  // number where a number is meant, and is left out otherwise, so that no
+  // title or author ever shows as "[object Object]". The field's text, or null.
+  window.qorFieldText = function (value, numberMeant) {
+    if (typeof value === 'string') return value;
+    if (numberMeant && typeof value === 'number' && isFinite(value)) return String(value);
+    return null;
+  };
+
   function escapeHTML(text) {
     return String(text == null ? '' : text)
       .replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
