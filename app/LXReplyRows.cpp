@@ -1,13 +1,77 @@
 #include "app/LXReplyRows.h"
 
+#include <string>
+
 #include "foundation/HVKLogger.h"
 
-bool lx_everyReplyRowIsAnObject(const Value::Array& rows, const char* what) {
-  for (size_t index = 0; index < rows.size(); ++index) {
-    if (rows[index].isDictionary()) continue;
-    HVKLogger::sharedLogger()->logWithLevel(3, "%s %zu of %zu cannot be read; the page is refused.", what, index,
-                                            rows.size());
-    return false;
+namespace {
+
+constexpr int kReplyRowsLogLevel = 3;
+
+bool hasKind(const Value& value, LXReplyFieldKind kind) {
+  switch (kind) {
+    case LXReplyFieldKind::Integer:
+      return value.isInt() || value.isUInt();
+    case LXReplyFieldKind::Number:
+      return value.isNumber();
+    case LXReplyFieldKind::Text:
+      return value.isString();
   }
-  return true;
+  return false;
+}
+
+const char* kindName(LXReplyFieldKind kind) {
+  switch (kind) {
+    case LXReplyFieldKind::Integer:
+      return "a whole number";
+    case LXReplyFieldKind::Number:
+      return "a number";
+    case LXReplyFieldKind::Text:
+      return "text";
+  }
+  return "?";
+}
+
+// What keeps `row` from counting, or empty when it counts.
+std::string faultOf(const Value& row, std::span<const LXReplyField> fields) {
+  if (!row.isDictionary()) return "not an object";
+  for (const LXReplyField& field : fields) {
+    const Value* value = row.find(field.key);
+    if (!value || value->isNull()) {
+      if (field.mayBeAbsent) continue;
+      return std::string("no \"") + field.key + "\"";
+    }
+    if (!hasKind(*value, field.kind)) return std::string("\"") + field.key + "\" is not " + kindName(field.kind);
+  }
+  return {};
+}
+
+}  // namespace
+
+LXReplyRows lx_checkReplyRows(const Value& reply, std::span<const LXReplyField> fields, const char* what) {
+  LXReplyRows rows;
+  const Value::Array* items = reply.arrayIf();
+  if (!items) {
+    HVKLogger::sharedLogger()->logWithLevel(kReplyRowsLogLevel, "%s: the reply is not a list; the load failed.", what);
+    return rows;
+  }
+  rows.isList = true;
+  rows.sent = items->size();
+  bool logged = false;
+  for (size_t index = 0; index < items->size(); ++index) {
+    const Value& row = (*items)[index];
+    std::string fault = faultOf(row, fields);
+    if (fault.empty()) {
+      rows.readable.push_back(row);
+      continue;
+    }
+    if (logged) continue;
+    logged = true;
+    HVKLogger::sharedLogger()->logWithLevel(kReplyRowsLogLevel, "%s %zu of %zu cannot be read (%s).", what, index,
+                                            items->size(), fault.c_str());
+  }
+  if (rows.failed())
+    HVKLogger::sharedLogger()->logWithLevel(kReplyRowsLogLevel, "%s: none of the %zu rows can be read; the load failed.",
+                                            what, rows.sent);
+  return rows;
 }

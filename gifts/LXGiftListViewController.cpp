@@ -332,7 +332,7 @@ void LXGiftListViewController::_reloadDataForWebView(const Ref<_LXGiftListViewCo
         // A newer first page answers for the list now.
         if (!self || !list || list->pagination().version != version) return;
         // The lists come as arrays of objects; anything else is no list at all.
-        if (!reply.isArray() || !lx_everyReplyRowIsAnObject(reply.arrayItems(), "Gift"))
+        if (!lx_checkReplyRows(reply, {}, "Gift").whole())
           return self->reloadDidFail(*list);
         self->render(*list, reply, response, false);
         UIScrollView& scroll = *list->webView()->scrollView();
@@ -378,7 +378,7 @@ void LXGiftListViewController::_loadMoreDataForWebView(const Ref<_LXGiftListView
         auto self = weak.lock();
         auto list = weakList.lock();
         if (!self || !list || list->pagination().version != version) return;
-        if (!reply.isArray() || !lx_everyReplyRowIsAnObject(reply.arrayItems(), "Gift")) return failed(*self, *list);
+        if (!lx_checkReplyRows(reply, {}, "Gift").whole()) return failed(*self, *list);
         self->render(*list, reply, response, true);
         UIScrollView& scroll = *list->webView()->scrollView();
         if (UIInfiniteScrollingView* more = infiniteScrollingView(scroll)) more->stopAnimating();

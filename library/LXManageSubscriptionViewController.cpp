@@ -5,6 +5,7 @@
 
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXAppContext.h"
+#include "app/LXReplyRows.h"
 #include "app/LXRouter.h"
 #include "foundation/ZKStringUtilities.h"
 #include "library/LXSubscriptionCell.h"
@@ -21,6 +22,12 @@
 #include "web/base/LXNumberValue.h"
 
 namespace {
+
+// What an entry of either tab must hold to be drawn and opened.
+constexpr LXReplyField kSubscriptionFields[] = {
+    {"id", LXReplyFieldKind::Integer},
+    {"works_id", LXReplyFieldKind::Integer},
+};
 
 Ref<LXAPISession> session() { return LXAppContext::sharedContext()->apiSession(); }
 
@@ -212,7 +219,10 @@ void LXManageSubscriptionViewController::lx_loadMoreData() {
 void LXManageSubscriptionViewController::pageArrived(size_t tab, const Value& json, int64_t total) {
   Tab& list = tabs_[tab];
   list.loading = false;
-  std::optional<std::vector<Ref<LXSubscription>>> models = LXSubscription::arrayOfModelsFromDictionaries(json);
+  // A page none of whose entries can be read is no empty tab.
+  std::optional<std::vector<Ref<LXSubscription>>> models;
+  if (!lx_checkReplyRows(json, kSubscriptionFields, "Subscription").failed())
+    models = LXSubscription::arrayOfModelsFromDictionaries(json);
   if (!models) {
     pageFailed(tab);
     return;

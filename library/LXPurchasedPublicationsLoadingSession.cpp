@@ -8,6 +8,13 @@
 #include "data/LXLocalShelfManager.h"
 #include "platform/net/NSURLResponse.h"
 
+namespace {
+
+// What a works must hold to be opened and downloaded; a title it lacks is left out.
+constexpr LXReplyField kLibraryWorksFields[] = {{"id", LXReplyFieldKind::Integer}};
+
+}  // namespace
+
 LXPurchasedLibraryRequests LXPurchasedLibraryRequests::appContext() {
   LXPurchasedLibraryRequests requests;
   requests.getMyWorks = [](uint64_t start, const std::vector<uint64_t>& excluded, Success success, Failure failure) {
@@ -88,7 +95,9 @@ void LXPurchasedPublicationsLoadingSession::didReceive(const Ref<NSHTTPURLRespon
     didFail(NSError::withDescription(kErrorDomain, kErrorNotAList, "The library reply is not a list of works."));
     return;
   }
-  if (!lx_everyReplyRowIsAnObject(*page, "Library works")) {
+  // The next page starts after the works kept, so a page with a hole would
+  // bring a works twice; one with no readable works is no empty library.
+  if (!lx_checkReplyRows(reply, kLibraryWorksFields, "Library works").whole()) {
     didFail(NSError::withDescription(kErrorDomain, kErrorUnreadableWorks, "The library reply holds unreadable works."));
     return;
   }

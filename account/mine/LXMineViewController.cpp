@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 #include "account/profile/LXAccountProfileViewController.h"
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXAppContext.h"
 #include "app/LXCreditManager.h"
+#include "app/LXReplyRows.h"
 #include "app/LXUser.h"
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKKVOController.h"
@@ -45,6 +47,9 @@ constexpr const char* kMineUpdateBackgroundSelector = "_updateBackgroundColor";
 constexpr const char* kMineRefreshTitleKey = "LXMineViewController.refreshButton.title";
 // The lists of a "mine" reply.
 constexpr const char* kMineLists[] = {"feed", "library", "agent"};
+// The shelves of works, each with what a works must hold to be shown and opened.
+constexpr std::pair<const char*, const char*> kMineShelves[] = {{"library", "Bought works"}, {"agent", "Authors' works"}};
+constexpr LXReplyField kMineWorksFields[] = {{"id", LXReplyFieldKind::Integer}};
 
 std::string mineLowercased(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -462,14 +467,26 @@ void LXMineViewController::renderListSectionsWithReply(const Value& whole) {
     feedUnreadStates_.reset();
     return listSectionsFailed();
   }
+  // A shelf that came with works none of which can be read is no empty
+  // shelf; works that cannot be read are left off the page.
+  Value reply = whole;
+  for (const auto& [list, what] : kMineShelves) {
+    const Value& items = whole[list];
+    if (!items.isArray()) continue;
+    LXReplyRows rows = lx_checkReplyRows(items, kMineWorksFields, what);
+    if (rows.failed()) {
+      feedUnreadStates_.reset();
+      return listSectionsFailed();
+    }
+    if (!rows.whole()) reply.set(list, Value(std::move(rows.readable)));
+  }
   // The server answers at most what was asked for; a longer list is cut
   // rather than handed whole to the page and the shelf.
-  Value reply = whole;
   if (reply.isDictionary()) {
     const Value limits = mineRequestParameters();
     for (const auto& [list, limit] : {std::pair{"feed", "feed_limit"}, {"library", "library_limit"},
                                       {"agent", "agent_limit"}}) {
-      const Value& items = whole[list];
+      const Value items = reply[list];
       const uint64_t most = limits[limit].asUInt64();
       if (!items.isArray() || items.count() <= most) continue;
       HVKLogger::sharedLogger()->logWithLevel(kMineErrorLevel, "The \"mine\" reply's %s holds %zu entries; %llu shown.",

@@ -3,6 +3,7 @@
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXAppContext.h"
 #include "app/LXNeighbours.h"
+#include "app/LXReplyRows.h"
 #include "app/LXUser.h"
 #include "ui/LXLocalizedString.h"
 
@@ -10,6 +11,17 @@ namespace {
 
 constexpr const char* kCartPath = "wishlist";
 constexpr const char* kCartFields = "id,title,author,price,cover_url,is_salable,promotion";
+// What a cart line must hold to be drawn and paid for. A line without its
+// sale flag is no line of the cart, left out as the reader does, not one that
+// cannot be read.
+constexpr LXReplyField kCartLineFields[] = {
+    {"id", LXReplyFieldKind::Integer},
+    {"title", LXReplyFieldKind::Text},
+    {"author", LXReplyFieldKind::Text},
+    {"price", LXReplyFieldKind::Number},
+    {"cover_url", LXReplyFieldKind::Text},
+    {"is_salable", LXReplyFieldKind::Number, true},
+};
 
 void refreshUser() {
   auto context = LXAppContext::sharedContext();
@@ -38,10 +50,12 @@ void LXCommerceCartManager::loadCartItemsWithCompletionHandler(LoadCompletion co
   session->GET(
       kCartPath, Value::dictionary({{"x_includes", kCartFields}}),
       [completion, failed](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
-        if (!reply.isArray()) return failed();
+        // Lines none of which can be read are no empty cart: the load failed.
+        const LXReplyRows lines = lx_checkReplyRows(reply, kCartLineFields, "Cart line");
+        if (lines.failed()) return failed();
         refreshUser();
         std::vector<Ref<LXStoreCartItem>> items;
-        for (const Value& line : reply.arrayItems())
+        for (const Value& line : lines.readable)
           if (auto item = LXStoreCartItem::initWithDictionaryRepresentation(line)) items.push_back(std::move(item));
         if (completion) completion(std::move(items), std::nullopt);
       },

@@ -114,7 +114,7 @@ void LXAccountHistoryViewController::_reloadData() {
 
 void LXAccountHistoryViewController::reloadDidSucceed(const Value& reply, const Ref<NSHTTPURLResponse>& response) {
   // Records come as an array of objects; anything else is no page at all.
-  if (!reply.isArray() || !lx_everyReplyRowIsAnObject(reply.arrayItems(), "Record")) return reloadDidFail();
+  if (!lx_checkReplyRows(reply, {}, "Record").whole()) return reloadDidFail();
   pagination_.start += reply.count();
   readTotal(response);
   evaluate(pageCall("renderSections", reply));
@@ -151,7 +151,7 @@ void LXAccountHistoryViewController::_loadMoreData() {
         auto self = weak.lock();
         // A pull or a later page answers for the screen now.
         if (!self || self->pagination_.version != version) return;
-        if (!reply.isArray() || !lx_everyReplyRowIsAnObject(reply.arrayItems(), "Record")) return failed(*self);
+        if (!lx_checkReplyRows(reply, {}, "Record").whole()) return failed(*self);
         self->pagination_.start += reply.count();
         self->readTotal(response);
         self->evaluate(pageCall("renderSections", reply, "append"));

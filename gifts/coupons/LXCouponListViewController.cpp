@@ -240,7 +240,7 @@ void LXCouponListViewController::_reloadData() {
 
 void LXCouponListViewController::reloadDidSucceed(const Value& reply, const Ref<NSHTTPURLResponse>& response) {
   // Coupons come as an array of objects; anything else is no list at all.
-  if (!reply.isArray() || !lx_everyReplyRowIsAnObject(reply.arrayItems(), "Coupon")) return reloadDidFail();
+  if (!lx_checkReplyRows(reply, {}, "Coupon").whole()) return reloadDidFail();
   webView_->stringByEvaluatingJavaScriptFromString(
       "renderSections('" + stringAsJSONParameter(hvk_JSONString(sectionsObject()).value_or("{}")) + "');");
   pagination_.start += reply.count();
@@ -289,7 +289,7 @@ void LXCouponListViewController::_loadMoreData() {
                                         const Value& reply) {
         auto self = weak.lock();
         if (!self || self->pagination_.version != version) return;
-        if (!reply.isArray() || !lx_everyReplyRowIsAnObject(reply.arrayItems(), "Coupon")) return failed(*self);
+        if (!lx_checkReplyRows(reply, {}, "Coupon").whole()) return failed(*self);
         self->pagination_.start += reply.count();
         self->readTotal(response);
         self->renderList(reply, true);

@@ -143,7 +143,7 @@ void LXReviewListViewController::lx_loadMyReview() {
       [self, generation](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
         if (generation != self->generation_ || self->showsError()) return;
         Value reviews = reply.isArray() ? reply : Value::array({reply});
-        if (!lx_everyReplyRowIsAnObject(reviews.arrayItems(), "Own review")) {
+        if (!lx_checkReplyRows(reviews, {}, "Own review").whole()) {
           if (self->webView()) self->webView()->showErrorView();
           return;
         }
@@ -178,7 +178,7 @@ void LXReviewListViewController::lx_loadReviewList() {
       [self, generation, stopIndicator](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>& response,
                                         const Value& reply) {
         if (generation != self->generation_ || self->showsError()) return;
-        if (!reply.isArray() || !lx_everyReplyRowIsAnObject(reply.arrayItems(), "Review")) {
+        if (!lx_checkReplyRows(reply, {}, "Review").whole()) {
           if (self->webView()) self->webView()->showErrorView();
           return stopIndicator(false);
         }

@@ -21,7 +21,7 @@ bool tagListIsReadable(const Value& reply) {
     HVKLogger::sharedLogger()->logWithLevel(3, "The section page reply holds no list of sections.");
     return false;
   }
-  return lx_everyReplyRowIsAnObject(sections->arrayItems(), "Section");
+  return lx_checkReplyRows(*sections, {}, "Section").whole();
 }
 
 }  // namespace

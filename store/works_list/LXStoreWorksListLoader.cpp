@@ -13,6 +13,8 @@ namespace {
 constexpr uint64_t kWorksListPhonePageSize = 20;
 constexpr uint64_t kWorksListPadPageSize = 40;
 constexpr size_t kWorksListDescriptionTitles = 5;
+// What a works must hold to be drawn and opened.
+constexpr LXReplyField kWorksFields[] = {{"id", LXReplyFieldKind::Integer}};
 
 }  // namespace
 
@@ -115,7 +117,7 @@ void LXStoreWorksListLoader::reloadData(FirstPageCompletion completion) {
         auto self = current();
         if (!self) return;
         // Works the list cannot draw leave the reload failed, not shown as fewer works.
-        if (reply.isArray() && lx_everyReplyRowIsAnObject(reply.arrayItems(), "Works")) {
+        if (lx_checkReplyRows(reply, kWorksFields, "Works").whole()) {
           reload->works = reply;
           self->pagination_.start += reply.count();
           self->readTotal(response);
@@ -165,7 +167,7 @@ void LXStoreWorksListLoader::loadMoreData(PageCompletion completion) {
       [weak, version, completion](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>& response, const Value& reply) {
         auto self = weak.lock();
         if (!self || self->pagination_.version != version) return;
-        if (!reply.isArray() || !lx_everyReplyRowIsAnObject(reply.arrayItems(), "Works")) {
+        if (!lx_checkReplyRows(reply, kWorksFields, "Works").whole()) {
           if (completion) completion(std::nullopt, true);
           return;
         }

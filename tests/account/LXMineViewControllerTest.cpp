@@ -15,6 +15,7 @@
 #include "platform/web/WebEngine.h"
 #include "shell/root/LXRefreshControl.h"
 #include "tests/data/SignedInFixture.h"
+#include "tests/support/FailedReplies.h"
 #include "tests/support/LoadCap.h"
 #include "tests/support/ParamName.h"
 #include "tests/support/ScopedLogCapture.h"
@@ -327,7 +328,7 @@ TEST_F(LXMineViewControllerTest, HostileRepliesRenderNothingExecutable) {
       {"feed", Value::array({Value::dictionary({{"id", Value(uint64_t(1))},
                                                 {"title", "</script><script>window.owned=1</script>"}})})},
       {"library", Value::array({Value::dictionary({{"id", "18446744073709551616"}}),
-                                Value::dictionary({{"id", "-1"}, {"title", "<img src=x onerror=window.owned=1>"}})})},
+                                Value::dictionary({{"id", 7}, {"title", "<img src=x onerror=window.owned=1>"}})})},
       {"agent", library},
   });
   mine->renderListSectionsWithReply(reply);
@@ -335,8 +336,11 @@ TEST_F(LXMineViewControllerTest, HostileRepliesRenderNothingExecutable) {
   EXPECT_EQ(page("document.querySelectorAll('img').length"), "1");  // the avatar alone
   EXPECT_EQ(page("document.querySelector('.feed').textContent"), "</script><script>window.owned=1</script>");
   EXPECT_EQ(page("document.querySelectorAll('#agent .works').length"), "4");
-  EXPECT_TRUE(log.contains("Unrecognized publication id value"));
-  EXPECT_TRUE(log.contains("100002 entries"));
+  EXPECT_EQ(page("document.querySelector('#library .title').textContent"), "<img src=x onerror=window.owned=1>");
+  // Ids that are no whole numbers leave their works out; the rest is cut to what was asked for.
+  EXPECT_TRUE(log.contains("Bought works 0 of 2 cannot be read (\"id\" is not a whole number)")) << log.text();
+  EXPECT_TRUE(log.contains("Authors' works 100000 of 100002 cannot be read")) << log.text();
+  EXPECT_TRUE(log.contains("100000 entries"));
   // A name that closes the script reaches the page as text.
   context->user()->setName(std::string("</script><script>window.owned=1</script>'\\"));
   mine->renderUserInfo();
@@ -345,20 +349,19 @@ TEST_F(LXMineViewControllerTest, HostileRepliesRenderNothingExecutable) {
 }
 
 // How a first load fails, a test each: each opens the page afresh.
-struct FailedLoad {
-  const char* what;
-  int status;
-  const char* body;
-};
-void PrintTo(const FailedLoad& c, std::ostream* out) { *out << c.what; }
-
 class LXMineViewControllerFailedLoadTest : public LXMineViewControllerTest,
-                                           public ::testing::WithParamInterface<FailedLoad> {};
+                                           public ::testing::WithParamInterface<FailedReply> {};
 
 // Lists that never came are not empty ones: however the first load fails, the
 // error and its retry stand in for the page, never "Nothing bought yet"; the
 // retry loads the lists.
 TEST_P(LXMineViewControllerFailedLoadTest, ShowsTheErrorWithARetryNeverTheEmptyState) {
+  if (GetParam().afterAGoodReply) {
+    show();
+    window->setRootViewController(nullptr);
+    mine.reset();
+    pumpMainUntilIdle();
+  }
   // Every ask of the first load fails: the one as the screen appears and the page's own.
   scriptMine(GetParam().status, GetParam().body, 10);
   present();
@@ -366,6 +369,7 @@ TEST_P(LXMineViewControllerFailedLoadTest, ShowsTheErrorWithARetryNeverTheEmptyS
   EXPECT_FALSE(mine->areListsLoaded());
   EXPECT_TRUE(mine->webView()->isHidden()) << "no blank sections under the error";
   EXPECT_EQ(page("document.querySelectorAll('#library .empty').length"), "0") << "no \"Nothing bought yet\"";
+  EXPECT_EQ(page("document.querySelectorAll('#agent .empty').length"), "0") << "no \"No works from your authors\"";
   EXPECT_EQ(mine->errorView()->refreshButton()->titleForState(UIControlStateNormal), "Reload");
 
   server->clearScripts();
@@ -377,15 +381,24 @@ TEST_P(LXMineViewControllerFailedLoadTest, ShowsTheErrorWithARetryNeverTheEmptyS
   EXPECT_FALSE(mine->webView()->isHidden());
 }
 
-const FailedLoad kFailedLoads[] = {
-    {"a server error", 500, R"({"message": "failure"})"},
-    {"an HTML page", 502, "<html><body>Bad gateway</body></html>"},
-    {"a reply of another shape", 200, R"([{"id": 5}])"},
-    {"lists of another type", 200, R"({"feed": [], "library": {"id": 1}, "agent": []})"},
-    {"no lists at all", 200, R"({"id": 5})"},
-};
-INSTANTIATE_TEST_SUITE_P(AFailedLoad, LXMineViewControllerFailedLoadTest, ::testing::ValuesIn(kFailedLoads),
-                         [](const auto& info) { return testNameOf(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(AFailedLoad, LXMineViewControllerFailedLoadTest,
+                         ::testing::ValuesIn(failedReplies({
+                             {"a reply of another shape", 200, R"([{"id": 5}])"},
+                             {"lists of another type", 200, R"({"feed": [], "library": {"id": 1}, "agent": []})"},
+                             {"no lists at all", 200, R"({"id": 5})"},
+                         })),
+                         failedReplyTestName);
+
+// The works of both shelves twisted alike, the lists around them as sent.
+std::vector<FailedReply> unreadableShelves() {
+  std::vector<FailedReply> replies =
+      unreadableRows(Value::dictionary({{"id", 9701}, {"title", "Works"}, {"author", "An author"}}));
+  for (FailedReply& reply : replies)
+    reply.body = R"({"feed": [], "library": )" + reply.body + R"(, "agent": )" + reply.body + "}";
+  return replies;
+}
+INSTANTIATE_TEST_SUITE_P(UnreadableWorks, LXMineViewControllerFailedLoadTest, ::testing::ValuesIn(unreadableShelves()),
+                         failedReplyTestName);
 
 // A pull that fails over lists already shown keeps them: no error over them.
 TEST_F(LXMineViewControllerTest, AFailedPullKeepsTheListsShown) {

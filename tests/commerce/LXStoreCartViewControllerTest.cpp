@@ -16,6 +16,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "shell/root/LXPlaceholderViewController.h"
 #include "tests/commerce/CommerceTestSession.h"
+#include "tests/support/FailedReplies.h"
 #include "tests/support/TempDir.h"
 #include "tools/publisher/CatalogueRoutes.h"
 #include "ui/alerts/LXReaderOneShotAlertController.h"
@@ -305,6 +306,49 @@ TEST_F(LXStoreCartViewControllerTest, AFailedReloadOfAnEmptyCartShowsTheErrorNev
     shop.server->clearFaults();
   }
 }
+
+// How the cart fails to come, a test each: each opens the screen afresh.
+class LXStoreCartFailedLoadTest : public LXStoreCartViewControllerTest,
+                                  public ::testing::WithParamInterface<FailedReply> {};
+
+// A cart that fails to come, however it fails, shows the error and its retry,
+// never "Your cart is empty" over the lines the server holds; the retry, once
+// the server is well again, brings them.
+TEST_P(LXStoreCartFailedLoadTest, ShowsTheErrorWithARetryNeverTheEmptyCart) {
+  setCart({kPromoted, kPlain, kStore});
+  if (GetParam().afterAGoodReply) {
+    show();
+    ASSERT_EQ(screen->cartItems()->size(), 3u);
+    window->setRootViewController(nullptr);
+    screen.reset();
+    settle();
+  }
+  shop.server->addFault(
+      ServerFault{"GET", ServerFault::requestPath("wishlist"), false, GetParam().status, GetParam().body, 1});
+  show();
+  EXPECT_TRUE(screen->showsErrorView());
+  EXPECT_EQ(screen->emptyView()->alpha(), 0) << "no \"Your cart is empty\" for a cart that did not come";
+  ASSERT_TRUE(screen->errorView());
+  screen->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  waitForLoad();
+  EXPECT_FALSE(screen->showsErrorView());
+  EXPECT_EQ(ids(*screen->cartItems()), (std::vector<uint64_t>{kPromoted, kPlain, kStore}));
+}
+
+INSTANTIATE_TEST_SUITE_P(AFailedLoad, LXStoreCartFailedLoadTest,
+                         ::testing::ValuesIn(failedReplies({{"a reply of another shape", 200, R"({"not": "a list"})"}})),
+                         failedReplyTestName);
+INSTANTIATE_TEST_SUITE_P(UnreadableLines, LXStoreCartFailedLoadTest,
+                         ::testing::ValuesIn(unreadableRows(Value::dictionary({
+                             {"id", kPromoted},
+                             {"title", "Works"},
+                             {"author", "An author"},
+                             {"price", 600},
+                             {"cover_url", "https://img.example.invalid/c.jpg"},
+                             {"is_salable", true},
+                             {"promotion", Value::dictionary({{"price", 300}})},
+                         }))),
+                         failedReplyTestName);
 
 TEST_F(LXStoreCartViewControllerTest, CheckoutTakesTheSelectedRowsTopToBottom) {
   setCart({kPromoted, kPlain, kStore});

@@ -273,6 +273,13 @@ class LXManageSubscriptionFailedLoadTest : public LXManageSubscriptionViewContro
 // A tab whose list fails to come, however it fails, shows the error and its
 // retry, never "No subscription"; the retry loads the list.
 TEST_P(LXManageSubscriptionFailedLoadTest, ShowsTheErrorWithARetryNeverTheEmptyState) {
+  if (GetParam().afterAGoodReply) {
+    show();
+    ASSERT_EQ(titles().size(), 7u);
+    screenWindow->setRootViewController(nullptr);
+    screen.reset();
+    settle();
+  }
   PublisherServer::ScriptedReply reply;
   reply.method = "GET";
   reply.path = kListPath;
@@ -305,6 +312,14 @@ INSTANTIATE_TEST_SUITE_P(AFailedLoad, LXManageSubscriptionFailedLoadTest,
                              {"rows of the wrong types", 200, R"([{"id": "one", "works_id": 5}, null, 7])"},
                              {"a reply of another shape", 200, R"({"works_id": 5})"},
                          })),
+                         failedReplyTestName);
+INSTANTIATE_TEST_SUITE_P(UnreadableSubscriptions, LXManageSubscriptionFailedLoadTest,
+                         ::testing::ValuesIn(unreadableRows(Value::dictionary({{"id", 1},
+                                                                               {"works_id", 5},
+                                                                               {"title", "Serial"},
+                                                                               {"author", "An author"},
+                                                                               {"has_finished", false},
+                                                                               {"is_canceled", false}}))),
                          failedReplyTestName);
 
 // Replies a server should never give: no crash, no endless paging, text shown as text.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/NSJSONSerialization.h"
 #include "tests/support/ParamName.h"
 
 // A reply that fails a screen's load, named for the test's trace.
@@ -13,6 +14,9 @@ struct FailedReply {
   std::string name;
   int status;
   std::string body;
+  // The screen loaded a good reply once, was left and opened again: this is
+  // the second load's.
+  bool afterAGoodReply = false;
 };
 inline void PrintTo(const FailedReply& reply, std::ostream* out) { *out << reply.name; }
 
@@ -32,4 +36,38 @@ inline std::vector<FailedReply> failedReplies(const std::vector<FailedReply>& of
 // A test per failed reply, named by it: "an HTML page" names AnHTMLPage.
 inline std::string failedReplyTestName(const ::testing::TestParamInfo<FailedReply>& info) {
   return testNameOf(info.param.name);
+}
+
+// Replies whose rows are all there yet none can be read, as a proxy twists
+// them: `count` rows like `goodRow` with every field null, every field of
+// another type (text as an object, a number or flag in a list, the rest as
+// text), every number sent as its text; and the wrong types once more for a
+// reply that turns unreadable on the second load.
+inline std::vector<FailedReply> unreadableRows(const Value& goodRow, size_t count = 3) {
+  auto rowsOf = [&](Value (*twist)(const Value&)) {
+    Value::Array rows;
+    for (size_t i = 0; i < count; ++i) {
+      Value row = Value::Dictionary();
+      for (const auto& [key, value] : goodRow.dictionaryItems()) row.set(key, twist(value));
+      rows.push_back(std::move(row));
+    }
+    return NSJSONSerialization::dataWithJSONObject(Value(std::move(rows))).value_or("");
+  };
+  auto nulls = [](const Value&) { return Value(); };
+  auto wrongTypes = [](const Value& value) {
+    if (value.isString()) return Value::dictionary({{"text", value}});
+    if (value.isNumber()) return Value::array({value});
+    return Value("unreadable");
+  };
+  auto numbersAsText = [](const Value& value) {
+    if (!value.isNumber()) return value;
+    return Value(value.isBool() ? std::string(value.asBool() ? "1" : "0")
+                                : NSJSONSerialization::dataWithJSONObject(value).value_or("0"));
+  };
+  return {
+      {"rows of nulls", 200, rowsOf(nulls)},
+      {"rows of wrong types", 200, rowsOf(wrongTypes)},
+      {"numbers as strings", 200, rowsOf(numbersAsText)},
+      {"a good reply then a bad one", 200, rowsOf(wrongTypes), true},
+  };
 }

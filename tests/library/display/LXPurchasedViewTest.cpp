@@ -125,6 +125,12 @@ class LXPurchasedViewFailedLoadTest : public LXPurchasedViewTest, public ::testi
 // retry, never a blank page or the empty library's hint; the retry, once the
 // server is well again, brings the works.
 TEST_P(LXPurchasedViewFailedLoadTest, ShowsTheErrorWithARetryNeverTheEmptyState) {
+  if (GetParam().afterAGoodReply) {
+    show(LXPurchasedLibraryRequests::appContext());
+    view->reloadData();
+    ASSERT_TRUE(pumpMainUntil([&] { return view->isLoaded() && cards() > 0; }, kLoadCapSeconds));
+    view->removeFromSuperview();
+  }
   PublisherServer::ScriptedReply reply;
   reply.method = "GET";
   reply.path = "/api/v2/works/library";
@@ -159,6 +165,10 @@ INSTANTIATE_TEST_SUITE_P(AFailedLoad, LXPurchasedViewFailedLoadTest,
                              {"works of the wrong types", 200, R"([null, 9701, "works"])"},
                              {"a reply of another shape", 200, R"({"id": 9701})"},
                          })),
+                         failedReplyTestName);
+INSTANTIATE_TEST_SUITE_P(UnreadableWorks, LXPurchasedViewFailedLoadTest,
+                         ::testing::ValuesIn(unreadableRows(
+                             Value::dictionary({{"id", 9701}, {"title", "Works"}, {"author", "An author"}}))),
                          failedReplyTestName);
 
 // A failed refresh over works on the page keeps them: the error stands in only for a list that never came.

@@ -7,6 +7,8 @@
     try { return JSON.parse(json); } catch (e) { return null; }
   }
 
+  var fieldText = window.qorFieldText;
+
   function element(tag, className, text) {
     var node = document.createElement(tag);
     if (className) node.className = className;
@@ -22,8 +24,8 @@
 
   // Only whole numbers go into a link: an id is never markup or a query.
   function idText(value) {
-    var text = String(value == null ? '' : value);
-    return /^[0-9]{1,20}$/.test(text) ? text : '';
+    var text = fieldText(value, true);
+    return text !== null && /^[0-9]{1,20}$/.test(text) ? text : '';
   }
 
   function stars(rating) {
@@ -32,7 +34,7 @@
   }
 
   function nameOf(person) {
-    return person && typeof person === 'object' && person.name != null ? String(person.name) : '';
+    return person && typeof person === 'object' ? fieldText(person.name) : null;
   }
 
   function applyTheme() {
@@ -46,7 +48,7 @@
     head.appendChild(element('span', 'review-author', nameOf(review.author)));
     head.appendChild(element('span', 'review-stars', stars(review.rating)));
     card.appendChild(head);
-    card.appendChild(element('div', 'review-content', review.content == null ? '' : review.content));
+    card.appendChild(element('div', 'review-content', fieldText(review.content)));
     var meta = 'Useful ' + (Number(review.useful_count) || 0);
     if (review.comment_count != null) meta += ' \u00b7 Comments ' + (Number(review.comment_count) || 0);
     card.appendChild(element('div', 'review-meta', meta));
@@ -195,7 +197,7 @@
       if (id) node.appendChild(link('comment-delete', 'Delete', actionHref(window.delete_comment_uri, id)));
     }
     node.appendChild(element('div', 'comment-author', nameOf(user)));
-    node.appendChild(element('div', 'comment-content', comment.content == null ? '' : comment.content));
+    node.appendChild(element('div', 'comment-content', fieldText(comment.content)));
     return node;
   }
 

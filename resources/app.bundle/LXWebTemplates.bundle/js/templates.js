@@ -5,6 +5,16 @@
 (function () {
   'use strict';
 
+  // Every page that shows server fields reads them through this: a field
+  // shows only as what it is meant to be, text when it is a string or a
+  // number where a number is meant, and is left out otherwise, so that no
+  // title or author ever shows as "[object Object]". The field's text, or null.
+  window.qorFieldText = function (value, numberMeant) {
+    if (typeof value === 'string') return value;
+    if (numberMeant && typeof value === 'number' && isFinite(value)) return String(value);
+    return null;
+  };
+
   function escapeHTML(text) {
     return String(text == null ? '' : text)
       .replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
@@ -15,11 +25,13 @@
     try { return JSON.parse(json); } catch (e) { return null; }
   }
 
+  var fieldText = window.qorFieldText;
+
   // The app's works link with the works' id and title in place of the
   // placeholders, or the plain profile route before the app set one.
   function worksHref(works) {
-    var id = encodeURIComponent(String(works.id == null ? '' : works.id));
-    var title = encodeURIComponent(String(works.title == null ? '' : works.title));
+    var id = encodeURIComponent(fieldText(works.id, true) || '');
+    var title = encodeURIComponent(fieldText(works.title) || '');
     var uri = window.works_uri;
     if (typeof uri !== 'string' || !uri) return 'qor://p/profile?worksID=' + id;
     return uri.replace('works_id', id).replace('works_title', title);
@@ -29,9 +41,9 @@
     return '<a class="works-card" href="' + escapeHTML(worksHref(works)) + '">' +
       '<div class="works-cover"></div>' +
       '<div class="works-info">' +
-      '<div class="works-title">' + escapeHTML(works.title) + '</div>' +
-      '<div class="works-author">' + escapeHTML(works.author) + '</div>' +
-      '<div class="works-abstract">' + escapeHTML(works.abstract) + '</div>' +
+      '<div class="works-title">' + escapeHTML(fieldText(works.title)) + '</div>' +
+      '<div class="works-author">' + escapeHTML(fieldText(works.author)) + '</div>' +
+      '<div class="works-abstract">' + escapeHTML(fieldText(works.abstract)) + '</div>' +
       '</div></a>';
   }
 
@@ -54,7 +66,7 @@
     }
     sections.forEach(function (section) {
       if (!section || typeof section !== 'object') return;
-      html += '<div class="section"><div class="section-title">' + escapeHTML(section.title) + '</div>';
+      html += '<div class="section"><div class="section-title">' + escapeHTML(fieldText(section.title)) + '</div>';
       (Array.isArray(section.works) ? section.works : []).forEach(function (works) {
         if (works && typeof works === 'object') html += worksCard(works);
       });
@@ -70,8 +82,9 @@
     var info = parse(json) || {};
     var root = document.getElementById('author');
     if (!root) return 0;
-    root.innerHTML = '<div class="author-name">' + escapeHTML(info.name) + '</div>' +
-      (info.intro ? '<div class="author-intro">' + escapeHTML(info.intro) + '</div>' : '');
+    var intro = fieldText(info.intro);
+    root.innerHTML = '<div class="author-name">' + escapeHTML(fieldText(info.name)) + '</div>' +
+      (intro ? '<div class="author-intro">' + escapeHTML(intro) + '</div>' : '');
     return 1;
   };
 
@@ -81,9 +94,10 @@
     var info = parse(json) || {};
     var root = document.getElementById('list-info');
     if (!root) return 0;
-    var html = '<div class="list-title">' + escapeHTML(info.title) + '</div>';
-    if (window.list_type === 'topic' && info.description)
-      html += '<div class="list-description">' + escapeHTML(info.description) + '</div>';
+    var html = '<div class="list-title">' + escapeHTML(fieldText(info.title)) + '</div>';
+    var description = fieldText(info.description);
+    if (window.list_type === 'topic' && description)
+      html += '<div class="list-description">' + escapeHTML(description) + '</div>';
     root.innerHTML = html;
     return 1;
   };
