@@ -1,6 +1,7 @@
 #include "tools/qor/ApiSession.h"
 
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -126,7 +127,12 @@ Ref<LXAppContext> restoredContext() {
 
 }  // namespace
 
-QorUserRuntime::QorUserRuntime() : context_(restoredContext()) {}
+QorUserRuntime::QorUserRuntime() : context_(restoredContext()) {
+  // A database the storage would not let us migrate, or one kept aside, is
+  // news the user must hear even from a command about something else.
+  const std::string told = context_->userDatabaseOpening().message();
+  if (!told.empty()) std::fprintf(stderr, "qor: %s\n", told.c_str());
+}
 
 QorUserRuntime::~QorUserRuntime() {
   pumpMainUntilIdle();
