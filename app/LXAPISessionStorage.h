@@ -16,6 +16,7 @@ enum class LXAPISessionStorageProblem {
   none,
   busy,      // another process holds the store
   diskFull,  // the store cannot be opened for want of space
+  notWritable,  // the store (or the key store) is on storage that cannot be written or read
   damaged,   // the store is corrupt beyond repair
 };
 

@@ -42,6 +42,8 @@ LXLevelDBOpenFailure classify(const leveldb::Status& status) {
   if (text.find(std::strerror(ENOSPC)) != std::string::npos || text.find(std::strerror(EDQUOT)) != std::string::npos)
     return LXLevelDBOpenFailure::diskFull;
   if (status.IsIOError() && text.find("IO error: lock ") == 0) return LXLevelDBOpenFailure::busy;
+  for (int error : {EROFS, EACCES, EPERM, EIO})
+    if (status.IsIOError() && text.find(std::strerror(error)) != std::string::npos) return LXLevelDBOpenFailure::notWritable;
   return LXLevelDBOpenFailure::other;
 }
 

@@ -26,6 +26,7 @@ enum class LXLevelDBOpenFailure {
   none,
   busy,      // another process holds the store's lock, past the wait
   diskFull,  // no space left to write the store's files
+  notWritable,  // a read-only home, a permission, an I/O error
   damaged,   // the files are corrupt and repairing them did not help
   other,
 };

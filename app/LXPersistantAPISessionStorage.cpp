@@ -20,6 +20,8 @@ LXAPISessionStorageProblem problemOf(LXLevelDBOpenFailure failure) {
       return LXAPISessionStorageProblem::busy;
     case LXLevelDBOpenFailure::diskFull:
       return LXAPISessionStorageProblem::diskFull;
+    case LXLevelDBOpenFailure::notWritable:
+      return LXAPISessionStorageProblem::notWritable;
     case LXLevelDBOpenFailure::damaged:
     case LXLevelDBOpenFailure::other:
       break;
@@ -37,6 +39,8 @@ const char* describeSessionStorageProblem(LXAPISessionStorageProblem problem) {
       return "another process holds the session store";
     case LXAPISessionStorageProblem::diskFull:
       return "the disk is full: the session store cannot be opened";
+    case LXAPISessionStorageProblem::notWritable:
+      return "the storage cannot be written: the session store cannot be opened";
     case LXAPISessionStorageProblem::damaged:
       return "the session store cannot be opened";
   }
@@ -109,17 +113,25 @@ void LXPersistantAPISessionStorage::setUserID(uint64_t userID) {
   }
 }
 
-std::optional<std::string> LXPersistantAPISessionStorage::accessToken() const {
-  return keychain_->stringForKey(lx_makeKeyWithString(kAccessTokenName));
+LXAPISessionStorageProblem LXPersistantAPISessionStorage::problem() const {
+  if (problem_ != LXAPISessionStorageProblem::none) return problem_;
+  return keyStoreUnreadable_ ? LXAPISessionStorageProblem::notWritable : LXAPISessionStorageProblem::none;
 }
+
+std::optional<std::string> LXPersistantAPISessionStorage::tokenNamed(const char* name) const {
+  bool unreadable = false;
+  std::optional<std::string> token = keychain_->stringForKey(lx_makeKeyWithString(name), &unreadable);
+  keyStoreUnreadable_ = unreadable;
+  return token;
+}
+
+std::optional<std::string> LXPersistantAPISessionStorage::accessToken() const { return tokenNamed(kAccessTokenName); }
 
 void LXPersistantAPISessionStorage::setAccessToken(const std::optional<std::string>& token) {
   keychain_->setString(token, lx_makeKeyWithString(kAccessTokenName));
 }
 
-std::optional<std::string> LXPersistantAPISessionStorage::refreshToken() const {
-  return keychain_->stringForKey(lx_makeKeyWithString(kRefreshTokenName));
-}
+std::optional<std::string> LXPersistantAPISessionStorage::refreshToken() const { return tokenNamed(kRefreshTokenName); }
 
 void LXPersistantAPISessionStorage::setRefreshToken(const std::optional<std::string>& token) {
   keychain_->setString(token, lx_makeKeyWithString(kRefreshTokenName));

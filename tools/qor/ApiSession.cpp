@@ -66,7 +66,10 @@ std::optional<std::string> sessionIdentifier(const QorArguments& args) {
 }
 
 std::string notSignedIn(const Ref<LXAppContext>& context, const std::string& text) {
-  auto session = context->apiSession();
+  return notSignedIn(context->apiSession(), text);
+}
+
+std::string notSignedIn(const Ref<LXAPISession>& session, const std::string& text) {
   auto problem = session ? session->storage()->problem() : LXAPISessionStorageProblem::none;
   if (problem == LXAPISessionStorageProblem::none) return text;
   return std::string(describeSessionStorageProblem(problem)) + "; the session is kept";
@@ -86,6 +89,8 @@ std::string sessionStoreProblem(const QorArguments& args) {
       return describeSessionStorageProblem(LXAPISessionStorageProblem::busy);
     case LXLevelDBOpenFailure::diskFull:
       return describeSessionStorageProblem(LXAPISessionStorageProblem::diskFull);
+    case LXLevelDBOpenFailure::notWritable:
+      return describeSessionStorageProblem(LXAPISessionStorageProblem::notWritable);
     default:
       // A damaged store is the app's to repair or rebuild.
       return "";

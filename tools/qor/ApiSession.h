@@ -29,6 +29,8 @@ std::string errorText(const Ref<NSError>& error);
 // Why nobody is signed in: what keeps the restored session's store closed
 // (busy, a full disk), else `text`.
 std::string notSignedIn(const Ref<LXAppContext>& context, const std::string& text);
+// The same for a session of the command's own.
+std::string notSignedIn(const Ref<LXAPISession>& session, const std::string& text);
 
 // Opens the saved session's store and lets it go again, waiting for another
 // process as the app's own open does: "" when it opens or no session is saved,
