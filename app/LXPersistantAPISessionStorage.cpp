@@ -1,6 +1,7 @@
 #include "app/LXPersistantAPISessionStorage.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "app/LXKeychain.h"
 #include "app/LXLevelDB.h"
@@ -45,6 +46,17 @@ const char* describeSessionStorageProblem(LXAPISessionStorageProblem problem) {
       return "the session store cannot be opened";
   }
   return "";
+}
+
+const char* describeUnsavedSessionStorage(LXAPISessionStorageProblem problem) {
+  switch (problem) {
+    case LXAPISessionStorageProblem::diskFull:
+      return "the disk is full: changes cannot be saved until space is freed";
+    case LXAPISessionStorageProblem::notWritable:
+      return "the storage cannot be written: changes cannot be saved";
+    default:
+      return "";
+  }
 }
 
 std::string sessionStoreDirectoryName(const std::string& identifier) {
@@ -145,10 +157,17 @@ void LXPersistantAPISessionStorage::setActive(bool active) {
       LXLevelDBOpenFailure failure = LXLevelDBOpenFailure::none;
       levelDB_ = LXLevelDB::initWithPath(levelDBPath_, &failure);
       problem_ = problemOf(failure);
+      // A disk that takes no writes still reads: the session goes on from a
+      // copy in memory, and nothing of it is saved until the disk takes writes.
+      if (!levelDB_ && (failure == LXLevelDBOpenFailure::diskFull || failure == LXLevelDBOpenFailure::notWritable)) {
+        levelDB_ = LXLevelDB::initMemoryCopyWithPath(levelDBPath_);
+        if (levelDB_) unsavedBecause_ = std::exchange(problem_, LXAPISessionStorageProblem::none);
+      }
     }
     return;
   }
   problem_ = LXAPISessionStorageProblem::none;
+  unsavedBecause_ = LXAPISessionStorageProblem::none;
   setUserID(0);
   setAccessToken(std::nullopt);
   setRefreshToken(std::nullopt);

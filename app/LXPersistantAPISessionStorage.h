@@ -39,6 +39,7 @@ class LXPersistantAPISessionStorage : public LXAPISessionStorage {
   void setActive(bool active) override;
   // Also a key store that could not be read: that is no missing token.
   LXAPISessionStorageProblem problem() const override;
+  LXAPISessionStorageProblem unsavedBecause() const override { return unsavedBecause_; }
 
  private:
   std::optional<std::string> tokenNamed(const char* name) const;
@@ -48,6 +49,7 @@ class LXPersistantAPISessionStorage : public LXAPISessionStorage {
   Ref<LXLevelDB> levelDB_;
   bool active_ = false;
   LXAPISessionStorageProblem problem_ = LXAPISessionStorageProblem::none;
+  LXAPISessionStorageProblem unsavedBecause_ = LXAPISessionStorageProblem::none;
   // Whether the last token read met a key store that could not be read.
   mutable std::atomic<bool> keyStoreUnreadable_{false};
   std::string identifier_;

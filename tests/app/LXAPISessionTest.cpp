@@ -666,8 +666,16 @@ TEST_F(LXAPISessionTest, AStoreThatIsBusyOrOnAFullDiskKeepsTheSession) {
       disk.fill();
     events.clear();
     auto session = makeSession(storage());
-    EXPECT_EQ(session->status(), LXAPISessionStatusExpired);
-    EXPECT_EQ(session->storage()->problem(), c.problem);
+    if (c.problem == LXAPISessionStorageProblem::busy) {
+      EXPECT_EQ(session->status(), LXAPISessionStatusExpired);
+      EXPECT_EQ(session->storage()->problem(), c.problem);
+    } else {
+      // A full disk still reads: the session goes on, saving nothing.
+      EXPECT_EQ(session->status(), LXAPISessionStatusAuthorized);
+      EXPECT_EQ(session->userID(), APITestServer::kUserID);
+      EXPECT_EQ(session->storage()->problem(), LXAPISessionStorageProblem::none);
+      EXPECT_EQ(session->storage()->unsavedBecause(), c.problem);
+    }
     EXPECT_EQ(session->storage()->accessToken(), accessToken);
     EXPECT_TRUE(events.empty()) << "the session expired";
     if (holder) {
@@ -680,8 +688,8 @@ TEST_F(LXAPISessionTest, AStoreThatIsBusyOrOnAFullDiskKeepsTheSession) {
 }
 
 // A home that turned read-only, or a key store that cannot be read, is no
-// sign-out: the tokens and the user stay, the problem says why, and all works
-// again once the storage does.
+// sign-out: the tokens and the user stay, the session reads on where it can and
+// says why where it cannot, and all works again once the storage does.
 TEST_F(LXAPISessionTest, AReadOnlyHomeOrAnUnreadableKeyStoreKeepsTheSession) {
   SmallFileSystem disk("1m");
   if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
@@ -696,9 +704,10 @@ TEST_F(LXAPISessionTest, AReadOnlyHomeOrAnUnreadableKeyStoreKeepsTheSession) {
     const char* what;
     std::function<void()> fault;
     std::function<void()> mend;
+    bool reads;  // the session's objects can still be read
   } cases[] = {
       {"the home is read-only", [&] { ASSERT_TRUE(disk.setReadOnly(true)); },
-       [&] { ASSERT_TRUE(disk.setReadOnly(false)); }},
+       [&] { ASSERT_TRUE(disk.setReadOnly(false)); }, true},
       {"the key store cannot be read",
        [&] {
          ASSERT_EQ(::rename(settings.path.c_str(), (settings.path + ".away").c_str()), 0);
@@ -707,7 +716,8 @@ TEST_F(LXAPISessionTest, AReadOnlyHomeOrAnUnreadableKeyStoreKeepsTheSession) {
        [&] {
          ASSERT_EQ(::rmdir(settings.path.c_str()), 0);
          ASSERT_EQ(::rename((settings.path + ".away").c_str(), settings.path.c_str()), 0);
-       }},
+       },
+       false},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -725,10 +735,18 @@ TEST_F(LXAPISessionTest, AReadOnlyHomeOrAnUnreadableKeyStoreKeepsTheSession) {
     events.clear();
     {
       auto session = makeSession(storage());
-      EXPECT_NE(session->status(), LXAPISessionStatusAuthorized);
-      EXPECT_EQ(session->storage()->problem(), LXAPISessionStorageProblem::notWritable);
-      EXPECT_STREQ(describeSessionStorageProblem(session->storage()->problem()),
-                   "the storage cannot be written: the session store cannot be opened");
+      if (c.reads) {
+        EXPECT_EQ(session->status(), LXAPISessionStatusAuthorized);
+        EXPECT_EQ(session->userID(), APITestServer::kUserID);
+        EXPECT_EQ(session->storage()->unsavedBecause(), LXAPISessionStorageProblem::notWritable);
+        EXPECT_STREQ(describeUnsavedSessionStorage(session->storage()->unsavedBecause()),
+                     "the storage cannot be written: changes cannot be saved");
+      } else {
+        EXPECT_NE(session->status(), LXAPISessionStatusAuthorized);
+        EXPECT_EQ(session->storage()->problem(), LXAPISessionStorageProblem::notWritable);
+        EXPECT_STREQ(describeSessionStorageProblem(session->storage()->problem()),
+                     "the storage cannot be written: the session store cannot be opened");
+      }
       EXPECT_TRUE(events.empty()) << "the session expired";
     }
     c.mend();

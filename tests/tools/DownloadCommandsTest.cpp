@@ -79,8 +79,9 @@ TEST_F(DownloadCommandsTest, WorksPrintsWhatTheUserHasInstalled) {
   }
 }
 
-// A home that turned read-only or ran full is no sign-out: every command says
-// the same of one cause, and the session is there again once the storage is.
+// A home that turned read-only or ran full is no sign-out: every command reads
+// what is there and says the same of one cause, and all is saved again once
+// the storage takes writes.
 TEST_F(DownloadCommandsTest, AReadOnlyOrFullHomeIsToldAlikeByEveryCommand) {
   SmallFileSystem disk("8m");
   if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
@@ -101,13 +102,20 @@ TEST_F(DownloadCommandsTest, AReadOnlyOrFullHomeIsToldAlikeByEveryCommand) {
   for (const Fault& fault : faults) {
     SCOPED_TRACE(fault.told);
     ASSERT_TRUE(fault.make());
+    // Everything reads; each command says once that nothing it changes is kept.
     for (const char* command : {"session", "shelf", "works 1", "notes 1"}) {
       output = runQor(command, &status);
-      EXPECT_NE(status, 0) << command << ": " << output;
-      EXPECT_NE(output.find(fault.told), std::string::npos) << command << ": " << output;
+      const std::string line = std::string("qor: ") + fault.told;
+      const size_t told = output.find(line);
+      EXPECT_NE(told, std::string::npos) << command << ": " << output;
+      EXPECT_EQ(output.find(line, told + 1), std::string::npos) << command << ": " << output;
       EXPECT_EQ(output.find("signed in"), std::string::npos) << command << ": " << output;
       EXPECT_EQ(output.find("expired"), std::string::npos) << command << ": " << output;
     }
+    EXPECT_NE(runQor("session", &status).find("status: authorized\n"), std::string::npos);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(runQor("works 1", &status).find("status: 4 (absent)"), std::string::npos);
+    EXPECT_EQ(status, 0);
     ASSERT_TRUE(fault.mend());
     output = runQor("session", &status);
     EXPECT_NE(output.find("status: authorized"), std::string::npos) << output;

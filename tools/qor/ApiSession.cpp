@@ -84,6 +84,9 @@ std::string sessionStoreProblem(const QorArguments& args) {
   if (!std::filesystem::is_directory(path, error)) return "";
   LXLevelDBOpenFailure failure = LXLevelDBOpenFailure::none;
   if (LXLevelDB::initWithPath(path, &failure)) return "";
+  // A disk that takes no writes is read from a copy: the session opens, unsaved.
+  const bool unwritable = failure == LXLevelDBOpenFailure::diskFull || failure == LXLevelDBOpenFailure::notWritable;
+  if (unwritable && LXLevelDB::initMemoryCopyWithPath(path)) return "";
   switch (failure) {
     case LXLevelDBOpenFailure::busy:
       return describeSessionStorageProblem(LXAPISessionStorageProblem::busy);
@@ -132,11 +135,18 @@ Ref<LXAppContext> restoredContext() {
 
 }  // namespace
 
+void tellUnsavedChanges(const Ref<LXAPISession>& session) {
+  auto unsaved = session ? session->storage()->unsavedBecause() : LXAPISessionStorageProblem::none;
+  if (unsaved != LXAPISessionStorageProblem::none) std::fprintf(stderr, "qor: %s\n", describeUnsavedSessionStorage(unsaved));
+}
+
 QorUserRuntime::QorUserRuntime() : context_(restoredContext()) {
   // A database the storage would not let us migrate, or one kept aside, is
-  // news the user must hear even from a command about something else.
+  // news the user must hear even from a command about something else; so is a
+  // disk that keeps nothing the command changes.
   const std::string told = context_->userDatabaseOpening().message();
   if (!told.empty()) std::fprintf(stderr, "qor: %s\n", told.c_str());
+  tellUnsavedChanges(context_->apiSession());
 }
 
 QorUserRuntime::~QorUserRuntime() {

@@ -32,6 +32,10 @@ std::string notSignedIn(const Ref<LXAppContext>& context, const std::string& tex
 // The same for a session of the command's own.
 std::string notSignedIn(const Ref<LXAPISession>& session, const std::string& text);
 
+// Tells the user (on stderr, once per command) that the session's disk keeps
+// no change, when it does not.
+void tellUnsavedChanges(const Ref<LXAPISession>& session);
+
 // Opens the saved session's store and lets it go again, waiting for another
 // process as the app's own open does: "" when it opens or no session is saved,
 // else what keeps it shut (busy, a full disk).

@@ -29,6 +29,7 @@ int printWorks(const QorArguments& args) {
   Ref<LXAPISession> session = identifier ? openSession(identifier) : nullptr;
   const uint64_t userID = session ? session->userID() : 0;
   if (userID == 0) return qorFailure(kName, notSignedIn(session, "no user is signed in (qor login first)"));
+  tellUnsavedChanges(session);
 
   // Only the user's files are read: no runtime, so nothing starts downloading.
   Ref<LXAppContext> context = LXAppContext::sharedContext();
