@@ -16,11 +16,15 @@ enum class LXAPISessionStorageProblem {
   none,
   busy,      // another process holds the store
   diskFull,  // the store cannot be opened for want of space
+  notWritable,  // the store (or the key store) is on storage that cannot be written or read
   damaged,   // the store is corrupt beyond repair
 };
 
 // What a command tells the user about the problem ("" for none).
 const char* describeSessionStorageProblem(LXAPISessionStorageProblem problem);
+// What a command or the app tells the user of a session that is read but not
+// saved (see unsavedBecause; "" for none).
+const char* describeUnsavedSessionStorage(LXAPISessionStorageProblem problem);
 
 // Where an API session keeps its credentials (user id, OAuth2 tokens) and its
 // session objects. Deactivating a storage deletes everything but its identifier.
@@ -44,6 +48,9 @@ class LXAPISessionStorage : public NSObject {
   virtual void setActive(bool active) = 0;
   // Why the last activation left the session objects unreadable.
   virtual LXAPISessionStorageProblem problem() const { return LXAPISessionStorageProblem::none; }
+  // Why the session objects are read but not saved (a full or read-only disk:
+  // diskFull or notWritable); none while they are saved.
+  virtual LXAPISessionStorageProblem unsavedBecause() const { return LXAPISessionStorageProblem::none; }
 };
 
 // The key of the user id among the session objects.

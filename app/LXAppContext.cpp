@@ -127,7 +127,7 @@ void LXAppContext::setupUserRuntime() {
   fileManager_ = LXFileManager::init();
   fileManager_->router()->setUserID(id);
   fileManager_->setupUserDirectories();
-  LXMigration::lx_openUserDatabaseAtPath(*fileManager_->router()->sqlitePath());
+  userDatabaseOpening_ = LXMigration::lx_openUserDatabaseAtPath(*fileManager_->router()->sqlitePath());
   // The shelf, then the download manager (6) and the sync manager (7).
   userRuntime_ = LXUserRuntime::make(self);
   notificationManager_ = LXNeighbours::make<LXNotificationManager>(LXNotificationManager::kClassName);
@@ -138,6 +138,7 @@ void LXAppContext::clearUserRuntime() {
   userRuntime_.reset();
   notificationManager_.reset();
   if (DBDatabase::shared().isOpen()) DBDatabase::shared().close();
+  userDatabaseOpening_ = {};
   fileManager_ = LXFileManager::init();
   user_.reset();
 }

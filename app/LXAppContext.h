@@ -11,6 +11,7 @@
 #include "app/LXEnv.h"
 #include "app/LXFileManager.h"
 #include "app/LXKeychain.h"
+#include "app/LXMigration.h"
 #include "app/LXNeighbours.h"
 #include "app/LXRouter.h"
 #include "app/LXUserRuntime.h"
@@ -65,6 +66,9 @@ class LXAppContext : public NSObject {
   Ref<LXDownloadManager> downloadManager() const;
   Ref<LXSyncManager> syncManager() const;
   const Ref<LXUserRuntime>& userRuntime() const { return userRuntime_; }
+  // How the signed-in user's database opened with the runtime: a storage that
+  // refused its migration, or an old file kept aside, is the user's to hear of.
+  const LXUserDatabaseOpening& userDatabaseOpening() const { return userDatabaseOpening_; }
   const Ref<LXEnv>& env() const { return env_; }
   void setEnv(Ref<LXEnv> env) { env_ = std::move(env); }
   const Ref<LXNotificationManager>& notificationManager() const { return notificationManager_; }
@@ -113,6 +117,7 @@ class LXAppContext : public NSObject {
   Ref<LXAPISession> apiSession_;
   Ref<LXFileManager> fileManager_;
   Ref<LXUserRuntime> userRuntime_;
+  LXUserDatabaseOpening userDatabaseOpening_;
   Ref<LXEnv> env_;
   Ref<LXNotificationManager> notificationManager_;
   Ref<LXRouter> router_;

@@ -26,11 +26,13 @@ Value LXKeychain::makeQueryForKey(const std::string& key) const {
   return query;
 }
 
-std::optional<std::string> LXKeychain::stringForKey(const std::string& key) const {
+std::optional<std::string> LXKeychain::stringForKey(const std::string& key, bool* unreadable) const {
   Value query = makeQueryForKey(key);
   query.set(kSecReturnData, true);
   Value result;
-  if (SecItemCopyMatching(query, &result) != errSecSuccess || !result.isData()) return std::nullopt;
+  int32_t status = SecItemCopyMatching(query, &result);
+  if (unreadable) *unreadable = status == errSecIO;
+  if (status != errSecSuccess || !result.isData()) return std::nullopt;
   std::string text = result.data().toString();
   if (!isValidUtf8(text)) return std::nullopt;
   return text;

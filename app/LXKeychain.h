@@ -22,7 +22,9 @@ class LXKeychain : public NSObject {
   // Stores "<bundle seed>.<group>"; without a seed (or a group) items carry no group.
   void setAccessGroup(const std::optional<std::string>& group);
 
-  std::optional<std::string> stringForKey(const std::string& key) const;
+  // The stored string; nullopt for a missing item, and also when the key store
+  // could not be read, which `unreadable` then tells apart.
+  std::optional<std::string> stringForKey(const std::string& key, bool* unreadable = nullptr) const;
   // Updates the item when it exists, else adds it; nullopt removes it.
   void setString(const std::optional<std::string>& string, const std::string& key);
   void removeStringForKey(const std::string& key);

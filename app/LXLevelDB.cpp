@@ -3,15 +3,19 @@
 #include <cerrno>
 #include <cstring>
 #include <leveldb/db.h>
+#include <leveldb/env.h>
+#include <leveldb/helpers/memenv.h>
 #include <leveldb/options.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "app/LXValueArchive.h"
 #include "foundation/HVKLogger.h"
 #include "platform/foundation/Data.h"
+#include "platform/foundation/FileIO.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/Unicode.h"
@@ -42,6 +46,8 @@ LXLevelDBOpenFailure classify(const leveldb::Status& status) {
   if (text.find(std::strerror(ENOSPC)) != std::string::npos || text.find(std::strerror(EDQUOT)) != std::string::npos)
     return LXLevelDBOpenFailure::diskFull;
   if (status.IsIOError() && text.find("IO error: lock ") == 0) return LXLevelDBOpenFailure::busy;
+  for (int error : {EROFS, EACCES, EPERM, EIO})
+    if (status.IsIOError() && text.find(std::strerror(error)) != std::string::npos) return LXLevelDBOpenFailure::notWritable;
   return LXLevelDBOpenFailure::other;
 }
 
@@ -95,6 +101,35 @@ Ref<LXLevelDB> LXLevelDB::initWithPath(const std::string& path, LXLevelDBOpenFai
     if (failure) *failure = kind;
     return nullptr;
   }
+}
+
+Ref<LXLevelDB> LXLevelDB::initMemoryCopyWithPath(const std::string& path) {
+  auto store = std::make_shared<LXLevelDB>(Passkey{}, path);
+  store->memoryEnv_.reset(leveldb::NewMemEnv(leveldb::Env::Default()));
+  leveldb::Env* env = store->memoryEnv_.get();
+  env->CreateDir(path);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
+    // The lock belongs to the files on disk; the copy has its own.
+    if (!entry.is_regular_file(error) || entry.path().filename() == "LOCK") continue;
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(entry.path().string(), bytes)) return nullptr;
+    leveldb::Slice contents(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!leveldb::WriteStringToFile(env, contents, path + "/" + entry.path().filename().string()).ok()) return nullptr;
+  }
+  if (error) return nullptr;
+  leveldb::Options options;
+  options.env = env;
+  options.compression = leveldb::kNoCompression;
+  leveldb::DB* db = nullptr;
+  leveldb::Status status = leveldb::DB::Open(options, path, &db);
+  if (!status.ok()) {
+    HVKLogger::sharedLogger()->logWithLevel(kErrorLevel, "Failed to read LevelDB database at \"%s\", due to \"%s\".",
+                                            path.c_str(), status.ToString().c_str());
+    return nullptr;
+  }
+  store->db_.reset(db);
+  return store;
 }
 
 std::optional<Value> LXLevelDB::objectForKey(std::string_view key) const {

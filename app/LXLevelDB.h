@@ -12,6 +12,7 @@
 
 namespace leveldb {
 class DB;
+class Env;
 }
 
 // One stored entry: the key is a string when its bytes are UTF-8, else data.
@@ -26,6 +27,7 @@ enum class LXLevelDBOpenFailure {
   none,
   busy,      // another process holds the store's lock, past the wait
   diskFull,  // no space left to write the store's files
+  notWritable,  // a read-only home, a permission, an I/O error
   damaged,   // the files are corrupt and repairing them did not help
   other,
 };
@@ -42,6 +44,12 @@ class LXLevelDB : public NSObject {
   // A store locked by another process is tried again until the busy wait ends;
   // a corrupt one is repaired once.
   static Ref<LXLevelDB> initWithPath(const std::string& path, LXLevelDBOpenFailure* failure = nullptr);
+  // A copy in memory of the store at `path`, for a disk that takes no writes
+  // (full or read-only): it reads what the store holds, and what is written
+  // to it goes when it closes. nullptr when the store's files cannot be read.
+  static Ref<LXLevelDB> initMemoryCopyWithPath(const std::string& path);
+  // Whether this is such a copy: nothing written to it is kept.
+  bool isMemoryCopy() const { return memoryEnv_ != nullptr; }
   static constexpr double kDefaultBusyWait = 10;
   // Seconds an open waits for another process to let go of the store; tests shorten it.
   static double busyWait();
@@ -67,6 +75,8 @@ class LXLevelDB : public NSObject {
   void setPath(const std::string& path) { path_ = path; }
 
  private:
+  // Before the database, which it outlives.
+  std::unique_ptr<leveldb::Env> memoryEnv_;
   std::unique_ptr<leveldb::DB> db_;
   std::string path_;
 };

@@ -2,10 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "foundation/HVKLogger.h"
-#include "foundation/ZKFatal.h"
 #include "platform/foundation/Date.h"
 
 namespace {
@@ -18,56 +22,120 @@ bool fileExists(const std::string& path) {
 // The companions SQLite keeps beside a database file.
 constexpr const char* kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
 
+// A file the failed attempt made where there was none: no empty database may
+// stay behind to pass for the user's.
+void removeMadeFile(const std::string& path) {
+  ::unlink(path.c_str());
+  for (const char* suffix : kCompanionSuffixes) ::unlink((path + suffix).c_str());
+}
+
+std::string fileName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
-void LXMigration::lx_openUserDatabaseAtPath(const std::string& path, DBDatabase& database) {
-  std::optional<int32_t> version;
-  if (_lx_reallyOpenUserDatabaseAtPath(path, database, &version)) return;
-  HVKLogger::sharedLogger()->logWithLevel(7, "Failed to migrate, removing exisiting database and try again.");
-  if (database.isOpen()) database.close();
-  // The file may hold notes not yet uploaded: it is kept aside, never deleted.
-  if (fileExists(path)) {
-    std::string aside = unmigratedPath(path, version, static_cast<int64_t>(Date::now().timeIntervalSince1970()));
-    if (std::rename(path.c_str(), aside.c_str()) == 0) {
-      for (const char* suffix : kCompanionSuffixes) {
-        std::string companion = path + suffix;
-        if (fileExists(companion)) std::rename(companion.c_str(), (aside + suffix).c_str());
-      }
-      HVKLogger::sharedLogger()->logWithLevel(3, "Moved the database that could not be migrated to \"%s\".",
-                                              aside.c_str());
-    } else {
-      HVKLogger::sharedLogger()->logWithLevel(3, "Failed to move the database \"%s\" aside.", path.c_str());
-    }
+std::string LXUserDatabaseOpening::message() const {
+  std::string text;
+  if (!keptAside.empty()) {
+    text = "the old database could not be read and is kept aside as \"" + fileName(keptAside) + "\"";
+    if (opened) text += "; a new one was made";
   }
-  if (_lx_reallyOpenUserDatabaseAtPath(path, database)) return;
-  ZKFatal("Failed to migrate the nonexistent database.");
+  if (fault != StorageFault::none) {
+    if (!text.empty()) text += "; ";
+    text += std::string(describeStorageFault(fault)) +
+            (keptAside.empty() ? ": the database is kept as it is and will be updated on the next start"
+                               : ": no new database could be made");
+  }
+  return text;
+}
+
+LXUserDatabaseOpening LXMigration::lx_openUserDatabaseAtPath(const std::string& path, DBDatabase& database) {
+  auto log = HVKLogger::sharedLogger();
+  LXUserDatabaseOpening opening;
+  const bool existed = fileExists(path);
+  std::optional<int32_t> version;
+  StorageFault fault = StorageFault::none;
+  if (_lx_reallyOpenUserDatabaseAtPath(path, database, &version, &fault)) {
+    opening.opened = true;
+    return opening;
+  }
+  if (database.isOpen()) database.close();
+  if (fault != StorageFault::none) {
+    // Nothing is wrong with the file: it stays as it is, and the next open
+    // migrates it once the storage takes writes again.
+    if (!existed) removeMadeFile(path);
+    log->logWithLevel(3, "Failed to migrate the database at \"%s\" because %s; it is kept as it is.", path.c_str(),
+                      describeStorageFault(fault));
+    opening.fault = fault;
+    return opening;
+  }
+  log->logWithLevel(7, "Failed to migrate, removing exisiting database and try again.");
+  // The file may hold notes not yet uploaded: it is kept aside, never deleted.
+  if (existed) {
+    std::string aside = unmigratedPath(path, version, static_cast<int64_t>(Date::now().timeIntervalSince1970()));
+    if (std::rename(path.c_str(), aside.c_str()) != 0) {
+      opening.fault = storageFaultOfErrno(errno);
+      if (opening.fault == StorageFault::none) opening.fault = StorageFault::notWritable;
+      log->logWithLevel(3, "Failed to move the database \"%s\" aside.", path.c_str());
+      return opening;
+    }
+    for (const char* suffix : kCompanionSuffixes) {
+      std::string companion = path + suffix;
+      if (fileExists(companion)) std::rename(companion.c_str(), (aside + suffix).c_str());
+    }
+    log->logWithLevel(3, "Moved the database that could not be migrated to \"%s\".", aside.c_str());
+    opening.keptAside = aside;
+  }
+  fault = StorageFault::none;
+  if (_lx_reallyOpenUserDatabaseAtPath(path, database, nullptr, &fault)) {
+    opening.opened = true;
+    return opening;
+  }
+  if (database.isOpen()) database.close();
+  removeMadeFile(path);
+  // A new file that cannot be made is the storage's doing, whatever SQLite said.
+  opening.fault = fault == StorageFault::none ? StorageFault::notWritable : fault;
+  log->logWithLevel(3, "Failed to make a new database at \"%s\" because %s.", path.c_str(),
+                    describeStorageFault(opening.fault));
+  return opening;
 }
 
 bool LXMigration::_lx_reallyOpenUserDatabaseAtPath(const std::string& path, DBDatabase& database,
-                                                    std::optional<int32_t>* foundVersion) {
+                                                    std::optional<int32_t>* foundVersion, StorageFault* fault) {
   bool migrated = false;
-  database.open(path, [&](SQLiteConnection& db, int32_t& version) {
-    if (foundVersion) *foundVersion = version;
-    migrated = _lx_migrateDatabase(db, version);
-    if (migrated) {
-      for (const std::string& statement : _lx_SQLStatementsForSupplementaryIndexes()) {
-        if (db.execute(statement)) continue;
-        HVKLogger::sharedLogger()->logWithLevel(3, "Failed to create an index with \"%s\" due to \"%s\" (errorCode=%d).",
-                                                statement.c_str(), db.lastErrorMessage().c_str(),
-                                                db.lastErrorCode());
-      }
-    }
-    return migrated;
-  });
-  return migrated && database.isOpen();
+  int stepFailure = 0;
+  int openFailure = 0;
+  database.open(
+      path,
+      [&](SQLiteConnection& db, int32_t& version) {
+        if (foundVersion) *foundVersion = version;
+        migrated = _lx_migrateDatabase(db, version, statementsForMigration, &stepFailure);
+        if (migrated) {
+          for (const std::string& statement : _lx_SQLStatementsForSupplementaryIndexes()) {
+            if (db.execute(statement)) continue;
+            HVKLogger::sharedLogger()->logWithLevel(
+                3, "Failed to create an index with \"%s\" due to \"%s\" (errorCode=%d).", statement.c_str(),
+                db.lastErrorMessage().c_str(), db.lastErrorCode());
+          }
+        }
+        return migrated;
+      },
+      &openFailure);
+  bool opened = migrated && database.isOpen();
+  if (fault) *fault = opened ? StorageFault::none : storageFaultOfSQLiteCode(openFailure ? openFailure : stepFailure);
+  return opened;
 }
 
 bool LXMigration::_lx_migrateDatabase(SQLiteConnection& db, int32_t& version) {
   return _lx_migrateDatabase(db, version, statementsForMigration);
 }
 
-bool LXMigration::_lx_migrateDatabase(SQLiteConnection& db, int32_t& version, const StepLookup& steps) {
+bool LXMigration::_lx_migrateDatabase(SQLiteConnection& db, int32_t& version, const StepLookup& steps,
+                                      int* failureCode) {
   auto log = HVKLogger::sharedLogger();
+  if (failureCode) *failureCode = 0;
   if (version == kSchemaVersion) {
     log->logWithLevel(7, "The schema is already up-to-date.");
     return true;
@@ -77,7 +145,10 @@ bool LXMigration::_lx_migrateDatabase(SQLiteConnection& db, int32_t& version, co
     log->logWithLevel(3, "Unrecognized schema version %d.", version);
     return false;
   }
-  if (!db.beginTransaction()) return false;
+  if (!db.beginTransaction()) {
+    if (failureCode) *failureCode = db.lastErrorCode();
+    return false;
+  }
   int32_t from = version;
   for (int32_t to = version + 1; to <= kSchemaVersion; ++to) {
     log->logWithLevel(7, "Attempting to migrate database from schema version %d to version %d.", from, to);
@@ -88,6 +159,7 @@ bool LXMigration::_lx_migrateDatabase(SQLiteConnection& db, int32_t& version, co
       if (db.execute(statement)) continue;
       log->logWithLevel(3, "Failed to execute SQL statement \"%s\" due to \"%s\" (errorCode=%d).", statement.c_str(),
                         db.lastErrorMessage().c_str(), db.lastErrorCode());
+      if (failureCode) *failureCode = db.lastErrorCode();
       db.rollback();
       return false;
     }
@@ -96,6 +168,7 @@ bool LXMigration::_lx_migrateDatabase(SQLiteConnection& db, int32_t& version, co
   // The version is written inside the same transaction, so that a crash can
   // never leave migrated tables under the old version number.
   if (from != kSchemaVersion || !db.setUserVersion(kSchemaVersion) || !db.commit()) {
+    if (failureCode) *failureCode = from == kSchemaVersion ? db.lastErrorCode() : 0;
     db.rollback();
     return false;
   }
@@ -246,4 +319,23 @@ std::string LXMigration::unmigratedPath(const std::string& path, std::optional<i
   std::string candidate = base;
   for (int n = 2; fileExists(candidate); ++n) candidate = base + "-" + std::to_string(n);
   return candidate;
+}
+
+std::vector<std::string> LXMigration::unmigratedPaths(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
+  std::string prefix = fileName(path) + ".unmigrated-";
+  std::vector<std::string> found;
+  DIR* dir = ::opendir(directory.c_str());
+  if (!dir) return found;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (!name.starts_with(prefix)) continue;
+    bool companion = false;
+    for (const char* suffix : kCompanionSuffixes) companion = companion || name.ends_with(suffix);
+    if (!companion) found.push_back(directory + "/" + name);
+  }
+  ::closedir(dir);
+  std::sort(found.begin(), found.end());
+  return found;
 }

@@ -1,6 +1,7 @@
 #include "app/LXPersistantAPISessionStorage.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "app/LXKeychain.h"
 #include "app/LXLevelDB.h"
@@ -20,6 +21,8 @@ LXAPISessionStorageProblem problemOf(LXLevelDBOpenFailure failure) {
       return LXAPISessionStorageProblem::busy;
     case LXLevelDBOpenFailure::diskFull:
       return LXAPISessionStorageProblem::diskFull;
+    case LXLevelDBOpenFailure::notWritable:
+      return LXAPISessionStorageProblem::notWritable;
     case LXLevelDBOpenFailure::damaged:
     case LXLevelDBOpenFailure::other:
       break;
@@ -37,10 +40,23 @@ const char* describeSessionStorageProblem(LXAPISessionStorageProblem problem) {
       return "another process holds the session store";
     case LXAPISessionStorageProblem::diskFull:
       return "the disk is full: the session store cannot be opened";
+    case LXAPISessionStorageProblem::notWritable:
+      return "the storage cannot be written: the session store cannot be opened";
     case LXAPISessionStorageProblem::damaged:
       return "the session store cannot be opened";
   }
   return "";
+}
+
+const char* describeUnsavedSessionStorage(LXAPISessionStorageProblem problem) {
+  switch (problem) {
+    case LXAPISessionStorageProblem::diskFull:
+      return "the disk is full: changes cannot be saved until space is freed";
+    case LXAPISessionStorageProblem::notWritable:
+      return "the storage cannot be written: changes cannot be saved";
+    default:
+      return "";
+  }
 }
 
 std::string sessionStoreDirectoryName(const std::string& identifier) {
@@ -109,17 +125,25 @@ void LXPersistantAPISessionStorage::setUserID(uint64_t userID) {
   }
 }
 
-std::optional<std::string> LXPersistantAPISessionStorage::accessToken() const {
-  return keychain_->stringForKey(lx_makeKeyWithString(kAccessTokenName));
+LXAPISessionStorageProblem LXPersistantAPISessionStorage::problem() const {
+  if (problem_ != LXAPISessionStorageProblem::none) return problem_;
+  return keyStoreUnreadable_ ? LXAPISessionStorageProblem::notWritable : LXAPISessionStorageProblem::none;
 }
+
+std::optional<std::string> LXPersistantAPISessionStorage::tokenNamed(const char* name) const {
+  bool unreadable = false;
+  std::optional<std::string> token = keychain_->stringForKey(lx_makeKeyWithString(name), &unreadable);
+  keyStoreUnreadable_ = unreadable;
+  return token;
+}
+
+std::optional<std::string> LXPersistantAPISessionStorage::accessToken() const { return tokenNamed(kAccessTokenName); }
 
 void LXPersistantAPISessionStorage::setAccessToken(const std::optional<std::string>& token) {
   keychain_->setString(token, lx_makeKeyWithString(kAccessTokenName));
 }
 
-std::optional<std::string> LXPersistantAPISessionStorage::refreshToken() const {
-  return keychain_->stringForKey(lx_makeKeyWithString(kRefreshTokenName));
-}
+std::optional<std::string> LXPersistantAPISessionStorage::refreshToken() const { return tokenNamed(kRefreshTokenName); }
 
 void LXPersistantAPISessionStorage::setRefreshToken(const std::optional<std::string>& token) {
   keychain_->setString(token, lx_makeKeyWithString(kRefreshTokenName));
@@ -133,10 +157,17 @@ void LXPersistantAPISessionStorage::setActive(bool active) {
       LXLevelDBOpenFailure failure = LXLevelDBOpenFailure::none;
       levelDB_ = LXLevelDB::initWithPath(levelDBPath_, &failure);
       problem_ = problemOf(failure);
+      // A disk that takes no writes still reads: the session goes on from a
+      // copy in memory, and nothing of it is saved until the disk takes writes.
+      if (!levelDB_ && (failure == LXLevelDBOpenFailure::diskFull || failure == LXLevelDBOpenFailure::notWritable)) {
+        levelDB_ = LXLevelDB::initMemoryCopyWithPath(levelDBPath_);
+        if (levelDB_) unsavedBecause_ = std::exchange(problem_, LXAPISessionStorageProblem::none);
+      }
     }
     return;
   }
   problem_ = LXAPISessionStorageProblem::none;
+  unsavedBecause_ = LXAPISessionStorageProblem::none;
   setUserID(0);
   setAccessToken(std::nullopt);
   setRefreshToken(std::nullopt);

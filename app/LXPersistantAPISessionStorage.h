@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "app/LXAPISessionStorage.h"
 
 class LXKeychain;
@@ -35,14 +37,21 @@ class LXPersistantAPISessionStorage : public LXAPISessionStorage {
   void setRefreshToken(const std::optional<std::string>& token) override;
   bool isActive() const override { return active_; }
   void setActive(bool active) override;
-  LXAPISessionStorageProblem problem() const override { return problem_; }
+  // Also a key store that could not be read: that is no missing token.
+  LXAPISessionStorageProblem problem() const override;
+  LXAPISessionStorageProblem unsavedBecause() const override { return unsavedBecause_; }
 
  private:
+  std::optional<std::string> tokenNamed(const char* name) const;
+
   Ref<LXKeychain> keychain_;
   std::string levelDBPath_;
   Ref<LXLevelDB> levelDB_;
   bool active_ = false;
   LXAPISessionStorageProblem problem_ = LXAPISessionStorageProblem::none;
+  LXAPISessionStorageProblem unsavedBecause_ = LXAPISessionStorageProblem::none;
+  // Whether the last token read met a key store that could not be read.
+  mutable std::atomic<bool> keyStoreUnreadable_{false};
   std::string identifier_;
 };
 

@@ -71,6 +71,18 @@ bool TemporaryFileBuffer::resize(size_t requested) {
     return true;
   }
   if (fd_ < 0 && !open_backing_file()) return false;
+  // Written and read once: no read-ahead, and the blocks reserved up front:
+  // pages of a mapping the disk has no room for would fault when written. The
+  // reservation comes first, so that a refusal leaves the contents mapped as
+  // they were. A file system without the call is left to its sparse file.
+  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM);
+  if (size > size_ && ::fallocate(fd_, 0, 0, static_cast<off_t>(size)) != 0 && errno != EOPNOTSUPP &&
+      errno != ENOSYS) {
+    std::ostringstream message;
+    message << "TemporaryFileBuffer: Failed to reserve " << size << " bytes for file descriptor #" << fd_;
+    warn(message);
+    return false;
+  }
   if (address_) {
     if (::munmap(address_, size_) != 0) {
       std::ostringstream message;
@@ -82,10 +94,6 @@ bool TemporaryFileBuffer::resize(size_t requested) {
     size_ = 0;
     address_ = nullptr;
   }
-  // Written and read once: no read-ahead, and the blocks reserved up front where
-  // the file system can (the outcome does not matter).
-  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM);
-  ::fallocate(fd_, 0, 0, static_cast<off_t>(size));
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
     std::ostringstream message;
     message << "TemporaryFileBuffer: Failed to truncate file descriptor #" << fd_ << " to " << size << " bytes";

@@ -17,7 +17,8 @@ class TemporaryFileBuffer {
 
   // Maps the requested size rounded up to whole pages (0: empty, no file). The
   // first min(old, new) bytes survive; the address may change. False after a
-  // logged failure: empty again, except after a failed unmap, which keeps the old mapping.
+  // logged failure: empty again, except after a failed unmap or a growth the
+  // disk has no room for, which keep the old mapping.
   bool resize(size_t requested);
 
   void* address() const { return address_; }

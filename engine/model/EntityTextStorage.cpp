@@ -31,18 +31,22 @@ TemporaryFileTextStorage::TemporaryFileTextStorage() : buffer_(std::make_unique<
 TemporaryFileTextStorage::~TemporaryFileTextStorage() = default;
 
 CharacterRange TemporaryFileTextStorage::append(const char16_t* units, uint64_t count) {
+  if (heap_) return heap_->append(units, count);
   CharacterRange range{length_, count};
   if (count == 0) return range;
   uint64_t needed = length_ + count;
-  if (needed > buffer_->size() / 2) {
-    if (!buffer_->resize(needed * 2)) {
-      // Building has no failure result, and text written past the buffer would
-      // corrupt memory: stop here, as for any other broken precondition.
-      std::ostringstream message;
-      message << "TemporaryFileTextStorage: Failed to grow the text to " << needed << " units";
-      utility::Logger::default_logger()->log(2, "%s", message.str().c_str());
-      VELTRIX_FATAL();
-    }
+  if (needed > buffer_->size() / 2 && !buffer_->resize(needed * 2)) {
+    // Building has no failure result, and a full disk is no reason to stop:
+    // the text so far moves to the heap and the building goes on there.
+    std::ostringstream message;
+    message << "TemporaryFileTextStorage: Failed to grow the text to " << needed << " units; keeping it in memory";
+    utility::Logger::default_logger()->log(4, "%s", message.str().c_str());
+    auto heap = std::make_unique<InMemoryTextStorage>();
+    heap->reserve(needed);
+    if (length_ > 0) heap->append(static_cast<const char16_t*>(buffer_->address()), length_);
+    buffer_->resize(0);
+    heap_ = std::move(heap);
+    return heap_->append(units, count);
   }
   std::memcpy(static_cast<char16_t*>(buffer_->address()) + length_, units, count * sizeof(char16_t));
   length_ = needed;
@@ -50,6 +54,7 @@ CharacterRange TemporaryFileTextStorage::append(const char16_t* units, uint64_t 
 }
 
 EntityTextStorage::Contents TemporaryFileTextStorage::contents() const {
+  if (heap_) return heap_->contents();
   if (length_ == 0) return {};
   return {static_cast<const char16_t*>(buffer_->address()), length_};
 }

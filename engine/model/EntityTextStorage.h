@@ -49,7 +49,8 @@ class InMemoryTextStorage final : public EntityTextStorage {
   utility::SmallBuffer<char16_t, 32> units_;
 };
 
-// Text in file-backed pages, for large documents.
+// Text in file-backed pages, for large documents. Where the temporary file
+// cannot grow (a full disk) the text moves to the heap and goes on there.
 class TemporaryFileTextStorage final : public EntityTextStorage {
  public:
   TemporaryFileTextStorage();
@@ -60,6 +61,7 @@ class TemporaryFileTextStorage final : public EntityTextStorage {
  private:
   std::unique_ptr<utility::TemporaryFileBuffer> buffer_;
   uint64_t length_ = 0;
+  std::unique_ptr<InMemoryTextStorage> heap_;  // once the file could not grow
 };
 
 }  // namespace veltrix::model

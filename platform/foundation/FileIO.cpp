@@ -1,12 +1,18 @@
 #include "platform/foundation/FileIO.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 bool writeAll(int fd, const void* bytes, size_t length) {
   auto p = static_cast<const char*>(bytes);
@@ -70,20 +76,91 @@ bool writeWholeFile(const std::string& path, const void* bytes, size_t length, i
   return ::close(fd) == 0 && ok;
 }
 
+namespace {
+
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr size_t kRandomLength = 6;
+// Between the file's name and the random letters of its temporary.
+constexpr std::string_view kTemporaryMark = ".tmp-";
+// A temporary this old whose writer holds no lock on it was left by a writer
+// that died; a live writer locks its file at once and holds it to the rename.
+constexpr time_t kLeftoverAge = 60;
+
+bool isRandomSuffix(std::string_view text) {
+  if (text.size() != kRandomLength) return false;
+  for (char c : text)
+    if (std::string_view(kLetters).find(c) == std::string_view::npos) return false;
+  return true;
+}
+
+// "<name>.tmp-XXXXXX", and the "<name>.XXXXXX" of earlier versions where
+// "<name>" lies beside it and the letters mix cases or digits, as no
+// extension of ours does ("sqlite", "backup").
+bool isTemporaryName(const std::string& directory, const std::string& name) {
+  if (name.size() <= kTemporaryMark.size() + kRandomLength) return false;
+  std::string_view suffix = std::string_view(name).substr(name.size() - kRandomLength);
+  if (!isRandomSuffix(suffix)) return false;
+  std::string_view stem = std::string_view(name).substr(0, name.size() - kRandomLength);
+  if (stem.ends_with(kTemporaryMark)) return true;
+  if (!stem.ends_with('.') || stem.size() < 2) return false;
+  bool lower = false, other = false;
+  for (char c : suffix) (c >= 'a' && c <= 'z' ? lower : other) = true;
+  if (!lower || !other) return false;
+  struct stat sibling {};
+  std::string target = directory + "/" + std::string(stem.substr(0, stem.size() - 1));
+  return ::lstat(target.c_str(), &sibling) == 0 && S_ISREG(sibling.st_mode);
+}
+
+void removeLeftover(const std::string& path, time_t now) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_mtime > now - kLeftoverAge) return;
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
+  ::close(fd);
+}
+
+// The first write into a directory in this process clears what killed writers
+// left there.
+void removeLeftoverTemporaries(const std::string& directory) {
+  static std::mutex mutex;
+  static std::unordered_set<std::string> swept;
+  {
+    std::lock_guard lock(mutex);
+    if (!swept.insert(directory).second) return;
+  }
+  DIR* dir = ::opendir(directory.c_str());
+  if (!dir) return;
+  std::vector<std::string> leftovers;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (isTemporaryName(directory, name)) leftovers.push_back(directory + "/" + name);
+  }
+  ::closedir(dir);
+  const time_t now = ::time(nullptr);
+  for (const std::string& path : leftovers) removeLeftover(path, now);
+}
+
+}  // namespace
+
 bool writeFileAtomically(const std::string& path, const void* bytes, size_t length, int mode, bool flush) {
+  const size_t slash = path.rfind('/');
+  removeLeftoverTemporaries(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
   // A unique name made here rather than by mkstemp: its descriptor then comes
   // from an open(2) every thread checker sees, so a reused descriptor number
   // is not mistaken for one shared between threads.
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = path + ".";
-    for (int i = 0; i < 6; ++i) temp += kLetters[arc4random_uniform(sizeof kLetters - 1)];
+    temp = path + std::string(kTemporaryMark);
+    for (size_t i = 0; i < kRandomLength; ++i) temp += kLetters[arc4random_uniform(sizeof kLetters - 1)];
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) return false;
   }
   if (fd < 0) return false;
+  // Held while the file is written: a sweep of the directory leaves a locked
+  // file alone (and one written a moment ago, as this is until its rename).
+  ::flock(fd, LOCK_EX | LOCK_NB);
   // The file is made 0600; give it the mode a plain create would have.
   bool ok = ::fchmod(fd, static_cast<mode_t>(mode) & ~processUmask()) == 0 &&
             writeAll(fd, bytes, length) && (!flush || ::fsync(fd) == 0);

@@ -14,8 +14,10 @@ bool writeAll(int fd, const void* bytes, size_t length);
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& out);
 // Creates or truncates the file and writes the bytes (mode 0644 before umask).
 bool writeWholeFile(const std::string& path, const void* bytes, size_t length, int mode = 0644);
-// Writes to a unique temporary name beside the file, flushes it and renames it
-// over the file, so readers see the old or the new contents, never a mixture.
+// Writes to a unique temporary name beside the file ("<file>.tmp-XXXXXX"),
+// flushes it and renames it over the file, so readers see the old or the new
+// contents, never a mixture. The first such write into a directory in a
+// process removes the temporaries that writers killed mid-write left there.
 // Without `flush` the data reaches the disk when the system gets to it (a file
 // rewritten very often whose last write may be lost).
 bool writeFileAtomically(const std::string& path, const void* bytes, size_t length, int mode = 0644,

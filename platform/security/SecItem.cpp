@@ -16,6 +16,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
+#include "platform/foundation/StorageFault.h"
 
 namespace {
 
@@ -34,12 +35,24 @@ const char* const kAttributeKeys[] = {kSecClass, kSecAttrAccessGroup, kSecAttrSe
 
 // Holds the store's lock file (an flock on "<store>.lock"), shared for reads and
 // exclusive for changes, so processes sharing the store never lose an update.
+// A read needs no write access: the lock file is opened for reading, and where
+// there is none no change was ever made (each makes it first), while the store
+// file is only ever replaced whole.
 class StoreLock {
  public:
   StoreLock(const std::string& storePath, bool exclusive) {
-    std::string folder = storePath.substr(0, storePath.rfind('/'));
-    if (!folder.empty()) NSFileManager::defaultManager()->createDirectoryAtPath(folder, true);
-    fd_ = ::open((storePath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    std::string lockPath = storePath + ".lock";
+    if (exclusive) {
+      std::string folder = storePath.substr(0, storePath.rfind('/'));
+      if (!folder.empty()) NSFileManager::defaultManager()->createDirectoryAtPath(folder, true);
+      fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    } else {
+      fd_ = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd_ < 0) {
+        unlocked_ = errno == ENOENT || storageFaultOfErrno(errno) != StorageFault::none;
+        return;
+      }
+    }
     if (fd_ < 0) return;
     while (::flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
       if (errno != EINTR) {
@@ -52,10 +65,12 @@ class StoreLock {
   ~StoreLock() {
     if (fd_ >= 0) ::close(fd_);
   }
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return fd_ >= 0 || unlocked_; }
 
  private:
   int fd_ = -1;
+  // A read without a lock file to take.
+  bool unlocked_ = false;
 };
 
 // The store's items; false when the file exists but cannot be read as a store.

@@ -87,17 +87,28 @@ DBDatabase::Batch& DBDatabase::batchOfThisThread() {
   return batches[this];
 }
 
-bool DBDatabase::open(const std::string& path, const SchemaStep& step) {
+bool DBDatabase::open(const std::string& path, const SchemaStep& step, int* failureCode) {
   bool opened = false;
+  if (failureCode) *failureCode = 0;
   close();
   queue_->sync([&] {
-    auto connection = SQLiteConnection::open(path);
-    if (!connection) return;
+    int code = SQLITE_OK;
+    auto connection = SQLiteConnection::open(path, nullptr, &code);
+    if (!connection) {
+      if (failureCode) *failureCode = code;
+      return;
+    }
     std::optional<int32_t> stored = connection->userVersion();
-    if (!stored) return;
+    if (!stored) {
+      if (failureCode) *failureCode = connection->lastErrorCode();
+      return;
+    }
     int32_t version = *stored;
     if (step && !step(*connection, version)) return;
-    if (version != *stored && !connection->setUserVersion(version)) return;
+    if (version != *stored && !connection->setUserVersion(version)) {
+      if (failureCode) *failureCode = connection->lastErrorCode();
+      return;
+    }
     db_ = std::move(connection);
     opened = true;
   });

@@ -65,9 +65,10 @@ class DBDatabase {
 
   // Opens (creating) the file, reads user_version, runs the step and writes the
   // version back when the step changed it. False, with nothing left open, when
-  // the file cannot be opened or read, or the step fails. Closes any database
-  // open before.
-  bool open(const std::string& path, const SchemaStep& step);
+  // the file cannot be opened or read, or the step fails; then `failureCode`
+  // holds SQLite's result code of the open or read that failed (0 when the
+  // step refused). Closes any database open before.
+  bool open(const std::string& path, const SchemaStep& step, int* failureCode = nullptr);
   bool isOpen() const;
   std::string path() const;
   // Changes with every open and close, so that a holder can tell the file it

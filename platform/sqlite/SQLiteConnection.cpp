@@ -134,12 +134,14 @@ void SQLiteFunctionContext::resultText(std::string_view text) {
 
 // --- SQLiteConnection --------------------------------------------------------
 
-std::unique_ptr<SQLiteConnection> SQLiteConnection::open(const std::string& path, std::string* error) {
+std::unique_ptr<SQLiteConnection> SQLiteConnection::open(const std::string& path, std::string* error,
+                                                         int* errorCode) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
   if (rc != SQLITE_OK) {
     if (error) *error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    if (errorCode) *errorCode = rc;
     sqlite3_close_v2(db);
     return nullptr;
   }
@@ -247,6 +249,23 @@ void SQLiteConnection::setTraceObserver(std::function<void(const std::string& sq
   auto holder = std::make_unique<std::function<void(const std::string&)>>(std::move(observer));
   sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, traceStatement, holder.get());
   traceObserver_ = std::move(holder);
+}
+
+StorageFault storageFaultOfSQLiteCode(int code) {
+  switch (code & 0xff) {
+    case SQLITE_FULL:
+      return StorageFault::diskFull;
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+      return StorageFault::notWritable;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return StorageFault::busy;
+    default:
+      return StorageFault::none;
+  }
 }
 
 std::string sqliteQuotedIdentifier(std::string_view name) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/StorageFault.h"
 #include "platform/foundation/Value.h"
 
 struct sqlite3;
@@ -81,9 +82,11 @@ class SQLiteConnection {
  public:
   using ScalarFunction = std::function<void(SQLiteFunctionContext&)>;
 
-  // Opens or creates the file; nullptr, with the error in `error`, when SQLite
-  // refuses. A file that is not a database opens and fails on first use.
-  static std::unique_ptr<SQLiteConnection> open(const std::string& path, std::string* error = nullptr);
+  // Opens or creates the file; nullptr, with the error in `error` and SQLite's
+  // result code in `errorCode`, when SQLite refuses. A file that is not a
+  // database opens and fails on first use.
+  static std::unique_ptr<SQLiteConnection> open(const std::string& path, std::string* error = nullptr,
+                                                int* errorCode = nullptr);
   ~SQLiteConnection();
   SQLiteConnection(const SQLiteConnection&) = delete;
   SQLiteConnection& operator=(const SQLiteConnection&) = delete;
@@ -129,6 +132,11 @@ class SQLiteConnection {
   std::vector<std::unique_ptr<ScalarFunction>> functions_;
   std::unique_ptr<std::function<void(const std::string&)>> traceObserver_;
 };
+
+// The storage fault a SQLite result code stands for (a full disk, a file that
+// cannot be written or read, a lock held elsewhere); none for every other code,
+// among them those of a damaged file or a statement the schema refuses.
+StorageFault storageFaultOfSQLiteCode(int code);
 
 // Quotes an identifier in backquotes, doubling any backquote inside. Table and
 // column names come from constants; this keeps even those well-formed.

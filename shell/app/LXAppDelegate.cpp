@@ -37,6 +37,7 @@
 #include "shell/root/LXRootViewController.h"
 #include "shell/root/LXWelcomeViewController.h"
 #include "shell/root/LXWelcomeWait.h"
+#include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/controllers/LXStatusBar.h"
 #include "ui/look/ZKUIInterface.h"
 #include "ui/widgets/LXStatusBarFrame.h"
@@ -79,6 +80,7 @@ void LXAppDelegate::_lx_prepareApplication(const Value& launchOptions) {
 
   _lx_cleanUpIfRequested();
   _lx_setUpServices();
+  _lx_tellStorageProblems();
 
   // Measured once, here: nothing else in the system sets it.
   const Ref<UIView>& view = root->view();
@@ -122,6 +124,22 @@ void LXAppDelegate::_lx_setUpServices() {
   LXWeiboShareManager::sharedManager()->registerApp();
   LXWeixinShareManager::sharedManager()->registerApp();
   LXAppContext::sharedContext()->restorePreviousAPISession();
+}
+
+void LXAppDelegate::_lx_tellStorageProblems() {
+  Ref<LXAppContext> context = LXAppContext::sharedContext();
+  std::string told = context->userDatabaseOpening().message();
+  Ref<LXAPISession> session = context->apiSession();
+  const LXAPISessionStorageProblem unsaved =
+      session ? session->storage()->unsavedBecause() : LXAPISessionStorageProblem::none;
+  if (unsaved != LXAPISessionStorageProblem::none) {
+    if (!told.empty()) told += "; ";
+    told += describeUnsavedSessionStorage(unsaved);
+  }
+  if (told.empty()) return;
+  HVKLogger::sharedLogger()->logWithLevel(3, "Storage: %s", told.c_str());
+  // After launching, when the window can show the bar.
+  DispatchQueue::main()->async([told] { LXSimpleProgressHUD::showErrorWithStatus(told, ZKThemeStyleLight); });
 }
 
 bool LXAppDelegate::_lx_isPlainLaunch(const Value& launchOptions) {

@@ -84,6 +84,9 @@ class LXAppDelegate : public UIResponder, public UIApplicationDelegate {
   void _lx_prepareApplication(const Value& launchOptions);
   void _lx_cleanUpIfRequested();
   void _lx_setUpServices();
+  // Says once, at launch, that the storage keeps no change or that the old
+  // database was kept aside: the user hears it before wondering why.
+  void _lx_tellStorageProblems();
   void _lx_updateCrashReporterUser();
   void _lx_observeLocalShelfManager();
   void _lx_checkForCouponGiveAway();

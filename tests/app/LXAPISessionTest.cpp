@@ -1,6 +1,7 @@
 #include "app/LXAPISession.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <regex>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/security/SecItem.h"
 #include "platform/security/SecTrust.h"
 #include "tests/app/APITestServer.h"
 #include "tests/support/ScopedLogCapture.h"
@@ -664,8 +666,16 @@ TEST_F(LXAPISessionTest, AStoreThatIsBusyOrOnAFullDiskKeepsTheSession) {
       disk.fill();
     events.clear();
     auto session = makeSession(storage());
-    EXPECT_EQ(session->status(), LXAPISessionStatusExpired);
-    EXPECT_EQ(session->storage()->problem(), c.problem);
+    if (c.problem == LXAPISessionStorageProblem::busy) {
+      EXPECT_EQ(session->status(), LXAPISessionStatusExpired);
+      EXPECT_EQ(session->storage()->problem(), c.problem);
+    } else {
+      // A full disk still reads: the session goes on, saving nothing.
+      EXPECT_EQ(session->status(), LXAPISessionStatusAuthorized);
+      EXPECT_EQ(session->userID(), APITestServer::kUserID);
+      EXPECT_EQ(session->storage()->problem(), LXAPISessionStorageProblem::none);
+      EXPECT_EQ(session->storage()->unsavedBecause(), c.problem);
+    }
     EXPECT_EQ(session->storage()->accessToken(), accessToken);
     EXPECT_TRUE(events.empty()) << "the session expired";
     if (holder) {
@@ -674,6 +684,76 @@ TEST_F(LXAPISessionTest, AStoreThatIsBusyOrOnAFullDiskKeepsTheSession) {
       EXPECT_EQ(later->status(), LXAPISessionStatusAuthorized);
       EXPECT_EQ(later->userID(), APITestServer::kUserID);
     }
+  }
+}
+
+// A home that turned read-only, or a key store that cannot be read, is no
+// sign-out: the tokens and the user stay, the session reads on where it can and
+// says why where it cannot, and all works again once the storage does.
+TEST_F(LXAPISessionTest, AReadOnlyHomeOrAnUnreadableKeyStoreKeepsTheSession) {
+  SmallFileSystem disk("1m");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  struct Restore {
+    ~Restore() { SecKeyStoreSettings::setCurrent(SecKeyStoreSettings()); }
+  } restore;
+  SecKeyStoreSettings settings;
+  settings.path = disk.path() + "/Keychains/keystore.plist";
+  SecKeyStoreSettings::setCurrent(settings);
+  auto keychain = LXKeychain::initWithServiceName("qor.test", std::nullopt);
+  struct Case {
+    const char* what;
+    std::function<void()> fault;
+    std::function<void()> mend;
+    bool reads;  // the session's objects can still be read
+  } cases[] = {
+      {"the home is read-only", [&] { ASSERT_TRUE(disk.setReadOnly(true)); },
+       [&] { ASSERT_TRUE(disk.setReadOnly(false)); }, true},
+      {"the key store cannot be read",
+       [&] {
+         ASSERT_EQ(::rename(settings.path.c_str(), (settings.path + ".away").c_str()), 0);
+         ASSERT_EQ(::mkdir(settings.path.c_str(), 0700), 0);
+       },
+       [&] {
+         ASSERT_EQ(::rmdir(settings.path.c_str()), 0);
+         ASSERT_EQ(::rename((settings.path + ".away").c_str(), settings.path.c_str()), 0);
+       },
+       false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string identifier = "R-" + std::to_string(++n);
+    auto storage = [&] {
+      return LXPersistantAPISessionStorage::initWithKeychain(keychain, disk.path() + "/sessions", identifier);
+    };
+    {
+      auto session = makeSession(storage());
+      ASSERT_EQ(signInWithFixtureAccount(session), nullptr);
+    }
+    const std::string accessToken = *storage()->accessToken();
+    c.fault();
+    events.clear();
+    {
+      auto session = makeSession(storage());
+      if (c.reads) {
+        EXPECT_EQ(session->status(), LXAPISessionStatusAuthorized);
+        EXPECT_EQ(session->userID(), APITestServer::kUserID);
+        EXPECT_EQ(session->storage()->unsavedBecause(), LXAPISessionStorageProblem::notWritable);
+        EXPECT_STREQ(describeUnsavedSessionStorage(session->storage()->unsavedBecause()),
+                     "the storage cannot be written: changes cannot be saved");
+      } else {
+        EXPECT_NE(session->status(), LXAPISessionStatusAuthorized);
+        EXPECT_EQ(session->storage()->problem(), LXAPISessionStorageProblem::notWritable);
+        EXPECT_STREQ(describeSessionStorageProblem(session->storage()->problem()),
+                     "the storage cannot be written: the session store cannot be opened");
+      }
+      EXPECT_TRUE(events.empty()) << "the session expired";
+    }
+    c.mend();
+    auto later = makeSession(storage());
+    EXPECT_EQ(later->status(), LXAPISessionStatusAuthorized);
+    EXPECT_EQ(later->userID(), APITestServer::kUserID);
+    EXPECT_EQ(later->storage()->accessToken(), accessToken);
   }
 }
 

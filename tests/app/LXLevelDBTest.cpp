@@ -1,6 +1,9 @@
 #include "app/LXLevelDB.h"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <functional>
+#include <filesystem>
 #include <leveldb/db.h>
 #include <sys/stat.h>
 
@@ -221,6 +224,64 @@ TEST(LXLevelDBTest, AFullDiskIsToldApart) {
   LXLevelDBOpenFailure failure = LXLevelDBOpenFailure::none;
   EXPECT_FALSE(LXLevelDB::initWithPath(disk.path() + "/store", &failure));
   EXPECT_EQ(failure, LXLevelDBOpenFailure::diskFull);
+}
+
+// A disk that takes no writes still reads: the copy answers what the store
+// holds, keeps what is written to it for its own life only, and the store on
+// disk stays as it was, byte for byte.
+TEST(LXLevelDBTest, AStoreOnADiskThatTakesNoWritesIsReadFromACopy) {
+  SmallFileSystem disk("1m");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  const std::string path = disk.path() + "/store";
+  {
+    auto store = LXLevelDB::initWithPath(path);
+    ASSERT_TRUE(store);
+    store->setObject(Value(uint64_t{1001}), "user_id");
+    store->setObject(Value("书"), "title");
+  }
+  // The store's data; leveldb's own open rotates its log even when it fails.
+  auto filesOf = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
+      std::string name = entry.path().filename().string();
+      if (!name.starts_with("LOG")) files[name] = readTextFile(entry.path().string());
+    }
+    return files;
+  };
+  struct Fault {
+    const char* what;
+    std::function<void()> make;
+    std::function<void()> mend;
+    LXLevelDBOpenFailure failure;
+  } faults[] = {
+      {"the disk is full", [&] { disk.fill(); }, [&] { disk.drain(); }, LXLevelDBOpenFailure::diskFull},
+      {"the disk is read-only", [&] { ASSERT_TRUE(disk.setReadOnly(true)); },
+       [&] { ASSERT_TRUE(disk.setReadOnly(false)); }, LXLevelDBOpenFailure::notWritable},
+  };
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.what);
+    const auto before = filesOf();
+    fault.make();
+    LXLevelDBOpenFailure failure = LXLevelDBOpenFailure::none;
+    EXPECT_FALSE(LXLevelDB::initWithPath(path, &failure));
+    EXPECT_EQ(failure, fault.failure);
+    {
+      auto copy = LXLevelDB::initMemoryCopyWithPath(path);
+      ASSERT_TRUE(copy);
+      EXPECT_TRUE(copy->isMemoryCopy());
+      EXPECT_EQ(copy->objectForKey("user_id"), Value(uint64_t{1001}));
+      EXPECT_EQ(copy->objectForKey("title"), Value("书"));
+      copy->setObject(Value("new"), "title");
+      EXPECT_EQ(copy->objectForKey("title"), Value("new"));
+    }
+    fault.mend();
+    // The copy's log and tables never reached the disk.
+    EXPECT_TRUE(filesOf() == before);
+    auto store = LXLevelDB::initWithPath(path);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->objectForKey("title"), Value("书"));
+  }
+  EXPECT_FALSE(LXLevelDB::initMemoryCopyWithPath(disk.path() + "/none")) << "no store, no copy";
 }
 
 }  // namespace

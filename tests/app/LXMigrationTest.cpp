@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include "app/LXMigration.h"
 #include "foundation/HVKLogger.h"
+#include "tests/support/FaultySQLiteStorage.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -342,8 +344,10 @@ TEST_F(LXMigrationTest, AnUnmigratableDatabaseIsMovedAsideWithItsJournalAndRebui
     std::string path = place.file("db.sqlite");
     c.make(path);
     writeTextFile(path + "-journal", "");
-    LXMigration::lx_openUserDatabaseAtPath(path, database);
+    LXUserDatabaseOpening opening = LXMigration::lx_openUserDatabaseAtPath(path, database);
     ASSERT_TRUE(database.isOpen());
+    EXPECT_TRUE(opening.opened);
+    EXPECT_EQ(opening.fault, StorageFault::none);
     auto rows = database.query("PRAGMA user_version");
     EXPECT_EQ(rows.at(0).at("user_version"), Value(3));
     database.close();
@@ -356,6 +360,13 @@ TEST_F(LXMigrationTest, AnUnmigratableDatabaseIsMovedAsideWithItsJournalAndRebui
     if (c.journalLeft) {
       EXPECT_EQ(files[2], files[1] + "-journal");
     }
+    // Told once, naming the kept file; the next open has nothing to tell.
+    EXPECT_EQ(opening.keptAside, place.file(files[1]));
+    EXPECT_EQ(opening.message(), "the old database could not be read and is kept aside as \"" + files[1] +
+                                     "\"; a new one was made");
+    EXPECT_EQ(LXMigration::unmigratedPaths(path), std::vector<std::string>{opening.keptAside});
+    database.close();
+    EXPECT_EQ(LXMigration::lx_openUserDatabaseAtPath(path, database).message(), "");
     if (std::string(c.asideVersion) != "unknown") {
       // The old file is whole: its own tables and version.
       auto aside = SQLiteConnection::open(place.file(files[1]));
@@ -391,11 +402,132 @@ TEST_F(LXMigrationTest, ASecondBookmarkAtOnePositionFailsUnique) {
   database.inDatabase([](SQLiteConnection* db) { EXPECT_EQ(db->lastErrorCode(), 19); });  // SQLITE_CONSTRAINT
 }
 
-TEST(LXMigrationDeathTest, AFreshFileThatCannotBeMadeIsFatal) {
+TEST(LXMigrationStandaloneTest, AFreshFileThatCannotBeMadeIsNoFatalStop) {
   TempDir dir;
   DBDatabase database;
-  EXPECT_DEATH(LXMigration::lx_openUserDatabaseAtPath(dir.file("missing/db.sqlite"), database),
-               "Failed to migrate the nonexistent database\\.");
+  LXUserDatabaseOpening opening = LXMigration::lx_openUserDatabaseAtPath(dir.file("missing/db.sqlite"), database);
+  EXPECT_FALSE(opening.opened);
+  EXPECT_FALSE(database.isOpen());
+  EXPECT_EQ(opening.fault, StorageFault::notWritable);
+  EXPECT_EQ(opening.message(),
+            "the storage cannot be written: the database is kept as it is and will be updated on the next start");
+  EXPECT_TRUE(filesIn(dir.path()).empty());
+}
+
+// Every row of every table of the file, in a stable order: what the user would
+// lose.
+std::string rowsOf(const std::string& path) {
+  auto db = SQLiteConnection::open(path);
+  if (!db) return "(no file)";
+  auto tables = db->query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+  if (!tables) return "(not a database)";
+  std::string out;
+  for (const auto& table : *tables) {
+    const std::string& name = table.at("name").string();
+    out += name + ":\n";
+    const auto rows = db->query("SELECT * FROM " + sqliteQuotedIdentifier(name) + " ORDER BY rowid");
+    for (const auto& row : *rows) out += "  " + Value(row).description() + "\n";
+  }
+  return out;
+}
+
+std::string bytesOf(const std::string& path) {
+  return ::access(path.c_str(), F_OK) == 0 ? readTextFile(path) : "(no file)";
+}
+
+// A file at `version` holding one row of each kind the user makes.
+void makeUserFile(const std::string& path, int32_t version) {
+  auto db = SQLiteConnection::open(path);
+  ASSERT_TRUE(db);
+  for (int32_t v = 0; v < std::min(version, LXMigration::kSchemaVersion); ++v) {
+    const auto statements = LXMigration::statementsForMigration(v, v + 1);
+    for (const auto& sql : *statements) ASSERT_TRUE(db->execute(sql)) << sql;
+  }
+  ASSERT_TRUE(db->execute("INSERT INTO LXLocalShelfItem (publicationID, creationDate, title) VALUES (7, 1.5, '书')"));
+  ASSERT_TRUE(db->execute(
+      "INSERT INTO LXBookmark (UUID, worksID, packageID, paragraphID, paragraphOffset, updateTime) "
+      "VALUES ('B1', 7, 2, 3, 4, 5.0)"));
+  ASSERT_TRUE(db->execute(
+      "INSERT INTO LXAnnotation (UUID, worksID, packageID, paragraphIDOfStartPoint, paragraphIDOfEndPoint, note, "
+      "createTime, updateTime) VALUES ('A1', 7, 2, 3, 4, 'a note', 5.0, 6.0)"));
+  ASSERT_TRUE(db->execute(
+      "INSERT INTO LXProgress (ID, worksID, packageID, paragraphID, updateTime) VALUES (1, 7, 2, 3, 9.0)"));
+  ASSERT_TRUE(db->setUserVersion(version));
+}
+
+struct StorageFaultCase {
+  FaultySQLiteStorage::Fault fault;
+  // The file before the open: 1 or 2 (user rows to migrate), 4 (a version this
+  // program does not know), or 0 (none: a new user).
+  int32_t version;
+  StorageFault told;
+};
+
+// The storage refuses the migration: the file stays where it is, byte for
+// byte, nothing is moved or left, the user hears why, and the next open with
+// the storage back migrates it with every row. A file that cannot be migrated
+// goes aside and no empty database takes its place while none can be made.
+TEST(LXMigrationStorageFaultTest, AStorageThatRefusesTheMigrationKeepsTheFileAsItIs) {
+  using Fault = FaultySQLiteStorage::Fault;
+  const StorageFaultCase cases[] = {
+      {Fault::diskFull, 1, StorageFault::diskFull},    {Fault::diskFull, 2, StorageFault::diskFull},
+      {Fault::diskFull, 0, StorageFault::diskFull},    {Fault::diskFull, 4, StorageFault::diskFull},
+      {Fault::readOnly, 1, StorageFault::notWritable}, {Fault::readOnly, 2, StorageFault::notWritable},
+      {Fault::readOnly, 0, StorageFault::notWritable}, {Fault::ioError, 1, StorageFault::notWritable},
+      {Fault::ioError, 2, StorageFault::notWritable},  {Fault::ioError, 0, StorageFault::notWritable},
+      {Fault::ioError, 4, StorageFault::notWritable},
+  };
+  ScopedAppHome home;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(describeFault(c.fault)) + ", version " + std::to_string(c.version));
+    TempDir place;
+    const std::string path = place.file("db.sqlite");
+    if (c.version > 0) makeUserFile(path, c.version);
+    const std::string rowsBefore = rowsOf(path);
+    const std::string bytesBefore = bytesOf(path);
+    const auto filesBefore = filesIn(place.path());
+
+    FaultySQLiteStorage storage;
+    storage.setFault(c.fault);
+    DBDatabase database;
+    LXUserDatabaseOpening opening = LXMigration::lx_openUserDatabaseAtPath(path, database);
+    EXPECT_FALSE(opening.opened);
+    EXPECT_FALSE(database.isOpen());
+    EXPECT_EQ(opening.fault, c.told);
+    EXPECT_NE(opening.message().find(describeStorageFault(c.told)), std::string::npos) << opening.message();
+    auto files = filesIn(place.path());
+    if (c.version == 4) {
+      // Moved aside; no database (least of all an empty one) in its place.
+      ASSERT_EQ(files.size(), 1u);
+      EXPECT_TRUE(files[0].starts_with("db.sqlite.unmigrated-4-")) << files[0];
+      EXPECT_EQ(opening.keptAside, place.file(files[0]));
+      EXPECT_TRUE(bytesOf(opening.keptAside) == bytesBefore) << "the kept file changed";
+    } else {
+      EXPECT_EQ(files, filesBefore);
+      EXPECT_TRUE(bytesOf(path) == bytesBefore) << "the file changed";
+      EXPECT_TRUE(opening.keptAside.empty());
+    }
+
+    storage.setFault(Fault::none);
+    opening = LXMigration::lx_openUserDatabaseAtPath(path, database);
+    ASSERT_TRUE(opening.opened) << opening.message();
+    EXPECT_EQ(opening.fault, StorageFault::none);
+    database.close();
+    EXPECT_EQ(SQLiteConnection::open(path)->userVersion(), 3);
+    if (c.version == 1 || c.version == 2) {
+      // Every row is there as it was; the migration only added columns.
+      std::string after = rowsOf(path);
+      for (const char* row : {"B1", "A1", "a note", "书"}) EXPECT_NE(after.find(row), std::string::npos) << after;
+      auto db = SQLiteConnection::open(path);
+      EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM LXBookmark"), Value(1));
+      EXPECT_EQ(db->scalar("SELECT note FROM LXAnnotation WHERE UUID = 'A1'"), Value("a note"));
+      EXPECT_EQ(db->scalar("SELECT title FROM LXLocalShelfItem WHERE publicationID = 7"), Value("书"));
+      EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM LXProgress"), Value(1));
+    }
+    if (c.version == 4) {
+      EXPECT_TRUE(bytesOf(place.file(files[0])) == bytesBefore) << "the kept file changed";
+    }
+  }
 }
 
 }  // namespace

@@ -6,11 +6,20 @@
 
 #include <vector>
 
-SmallFileSystem::SmallFileSystem(const std::string& size) {
+SmallFileSystem::SmallFileSystem(const std::string& size) : size_(size) {
   mounted_ = ::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
 }
 
+void SmallFileSystem::drain() const { ::unlink((dir_.path() + "/filler").c_str()); }
+
+bool SmallFileSystem::setReadOnly(bool readOnly) const {
+  if (!mounted_) return false;
+  unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
+  return ::mount("tmpfs", dir_.path().c_str(), "tmpfs", flags, ("size=" + size_).c_str()) == 0;
+}
+
 SmallFileSystem::~SmallFileSystem() {
+  setReadOnly(false);
   if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
 }
 

@@ -18,8 +18,13 @@ class SmallFileSystem {
   const std::string& path() const { return dir_.path(); }
   // Writes a filler file until the file system has no byte left.
   void fill() const;
+  // Removes the filler: the space is back.
+  void drain() const;
+  // Remounts the file system read-only, or read-write again; false when refused.
+  bool setReadOnly(bool readOnly) const;
 
  private:
   TempDir dir_;
+  std::string size_;
   bool mounted_ = false;
 };

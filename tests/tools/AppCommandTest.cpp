@@ -19,6 +19,7 @@
 #include "platform/sqlite/SQLiteConnection.h"
 #include "tests/support/ParamName.h"
 #include "tests/support/PictureGolden.h"
+#include "tests/support/SmallFileSystem.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/ServeProcess.h"
 #include "tests/tools/TourScene.h"
@@ -390,6 +391,34 @@ TEST_F(AppCommandTest, WithoutAScriptShootsTheLaunch) {
   EXPECT_EQ(picturesIn(shots.path()), std::set<std::string>{"launch.png"});
   // A plain signed-in launch asks for the coupon give-away.
   EXPECT_TRUE(contains(requestedPaths(), "/api/v2/popup_coupon"));
+}
+
+// A full disk: the app opens on what is there, says once that changes cannot
+// be saved, and all is saved again once space is freed.
+TEST_F(AppCommandTest, AFullDiskOpensTheAppAndSaysOnceThatChangesCannotBeSaved) {
+  SmallFileSystem disk("64m");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  ScopedEnvironmentVariable home("APP_HOME", disk.path().c_str());
+  signIn();
+  const AppRun first = app("");
+  ASSERT_EQ(first.status, 0) << first.out;
+  fs::remove(shots.file("launch.png"));
+  disk.fill();
+  const AppRun run = app("");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("launch.png: tabs, user 1001"), std::string::npos) << run.out;
+  const std::string told = "the disk is full: changes cannot be saved until space is freed";
+  const size_t at = run.out.find(told);
+  EXPECT_NE(at, std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find(told, at + 1), std::string::npos) << "told once: " << run.out;
+  EXPECT_EQ(run.out.find("the session is kept"), std::string::npos) << run.out;
+  EXPECT_EQ(picturesIn(shots.path()), std::set<std::string>{"launch.png"});
+  disk.drain();
+  int status = -1;
+  const std::string session = runQor("session", &status);
+  EXPECT_EQ(status, 0) << session;
+  EXPECT_NE(session.find("status: authorized"), std::string::npos) << session;
+  EXPECT_EQ(session.find(told), std::string::npos) << session;
 }
 
 // Another process holds the session store (a download under way): the app

@@ -38,3 +38,24 @@ TEST(DbCommand, RefusesWhatIsNoDatabase) {
   EXPECT_EQ(status, 0);
   EXPECT_NE(out.find("user_version: 0\nLXLocalShelfItem: absent\n"), std::string::npos) << out;
 }
+
+TEST(DbCommand, NamesTheFileKeptAsideWhenItCouldNotBeMigrated) {
+  TempDir dir;
+  std::string path = dir.file("db.sqlite");
+  {
+    auto db = SQLiteConnection::open(path);
+    ASSERT_TRUE(db->execute("CREATE TABLE keep (x)"));
+    ASSERT_TRUE(db->setUserVersion(4));
+  }
+  int status = 0;
+  std::string out = runQor("db --migrate " + path, &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("qor db: the old database could not be read and is kept aside as \"db.sqlite.unmigrated-4-"),
+            std::string::npos)
+      << out;
+  // Every later look names it, and the migration is not told again.
+  out = runQor("db --migrate " + path, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out.find("qor db:"), std::string::npos) << out;
+  EXPECT_NE(out.find("user_version: 3\nkept aside: " + path + ".unmigrated-4-"), std::string::npos) << out;
+}

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/AppHome.h"
 #include "tests/support/ParamName.h"
+#include "tests/support/SmallFileSystem.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/ServeProcess.h"
 
@@ -74,6 +76,49 @@ TEST_F(DownloadCommandsTest, WorksPrintsWhatTheUserHasInstalled) {
     output = runQor(arguments, &status);
     EXPECT_NE(status, 0) << arguments;
     EXPECT_NE(output.find("WORKS_ID"), std::string::npos) << arguments << ": " << output;
+  }
+}
+
+// A home that turned read-only or ran full is no sign-out: every command reads
+// what is there and says the same of one cause, and all is saved again once
+// the storage takes writes.
+TEST_F(DownloadCommandsTest, AReadOnlyOrFullHomeIsToldAlikeByEveryCommand) {
+  SmallFileSystem disk("8m");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  ScopedEnvironmentVariable home("APP_HOME", disk.path().c_str());
+  login();
+  int status = -1;
+  std::string output = runQor("session", &status);
+  ASSERT_NE(output.find("status: authorized"), std::string::npos) << output;
+
+  struct Fault {
+    const char* told;
+    std::function<bool()> make;
+    std::function<bool()> mend;
+  } faults[] = {
+      {"the storage cannot be written", [&] { return disk.setReadOnly(true); }, [&] { return disk.setReadOnly(false); }},
+      {"the disk is full", [&] { disk.fill(); return true; }, [&] { disk.drain(); return true; }},
+  };
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.told);
+    ASSERT_TRUE(fault.make());
+    // Everything reads; each command says once that nothing it changes is kept.
+    for (const char* command : {"session", "shelf", "works 1", "notes 1"}) {
+      output = runQor(command, &status);
+      const std::string line = std::string("qor: ") + fault.told;
+      const size_t told = output.find(line);
+      EXPECT_NE(told, std::string::npos) << command << ": " << output;
+      EXPECT_EQ(output.find(line, told + 1), std::string::npos) << command << ": " << output;
+      EXPECT_EQ(output.find("signed in"), std::string::npos) << command << ": " << output;
+      EXPECT_EQ(output.find("expired"), std::string::npos) << command << ": " << output;
+    }
+    EXPECT_NE(runQor("session", &status).find("status: authorized\n"), std::string::npos);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(runQor("works 1", &status).find("status: 4 (absent)"), std::string::npos);
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(fault.mend());
+    output = runQor("session", &status);
+    EXPECT_NE(output.find("status: authorized"), std::string::npos) << output;
   }
 }
 

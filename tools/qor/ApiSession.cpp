@@ -1,6 +1,7 @@
 #include "tools/qor/ApiSession.h"
 
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -65,7 +66,10 @@ std::optional<std::string> sessionIdentifier(const QorArguments& args) {
 }
 
 std::string notSignedIn(const Ref<LXAppContext>& context, const std::string& text) {
-  auto session = context->apiSession();
+  return notSignedIn(context->apiSession(), text);
+}
+
+std::string notSignedIn(const Ref<LXAPISession>& session, const std::string& text) {
   auto problem = session ? session->storage()->problem() : LXAPISessionStorageProblem::none;
   if (problem == LXAPISessionStorageProblem::none) return text;
   return std::string(describeSessionStorageProblem(problem)) + "; the session is kept";
@@ -80,11 +84,16 @@ std::string sessionStoreProblem(const QorArguments& args) {
   if (!std::filesystem::is_directory(path, error)) return "";
   LXLevelDBOpenFailure failure = LXLevelDBOpenFailure::none;
   if (LXLevelDB::initWithPath(path, &failure)) return "";
+  // A disk that takes no writes is read from a copy: the session opens, unsaved.
+  const bool unwritable = failure == LXLevelDBOpenFailure::diskFull || failure == LXLevelDBOpenFailure::notWritable;
+  if (unwritable && LXLevelDB::initMemoryCopyWithPath(path)) return "";
   switch (failure) {
     case LXLevelDBOpenFailure::busy:
       return describeSessionStorageProblem(LXAPISessionStorageProblem::busy);
     case LXLevelDBOpenFailure::diskFull:
       return describeSessionStorageProblem(LXAPISessionStorageProblem::diskFull);
+    case LXLevelDBOpenFailure::notWritable:
+      return describeSessionStorageProblem(LXAPISessionStorageProblem::notWritable);
     default:
       // A damaged store is the app's to repair or rebuild.
       return "";
@@ -126,7 +135,19 @@ Ref<LXAppContext> restoredContext() {
 
 }  // namespace
 
-QorUserRuntime::QorUserRuntime() : context_(restoredContext()) {}
+void tellUnsavedChanges(const Ref<LXAPISession>& session) {
+  auto unsaved = session ? session->storage()->unsavedBecause() : LXAPISessionStorageProblem::none;
+  if (unsaved != LXAPISessionStorageProblem::none) std::fprintf(stderr, "qor: %s\n", describeUnsavedSessionStorage(unsaved));
+}
+
+QorUserRuntime::QorUserRuntime() : context_(restoredContext()) {
+  // A database the storage would not let us migrate, or one kept aside, is
+  // news the user must hear even from a command about something else; so is a
+  // disk that keeps nothing the command changes.
+  const std::string told = context_->userDatabaseOpening().message();
+  if (!told.empty()) std::fprintf(stderr, "qor: %s\n", told.c_str());
+  tellUnsavedChanges(context_->apiSession());
+}
 
 QorUserRuntime::~QorUserRuntime() {
   pumpMainUntilIdle();

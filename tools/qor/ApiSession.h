@@ -29,6 +29,12 @@ std::string errorText(const Ref<NSError>& error);
 // Why nobody is signed in: what keeps the restored session's store closed
 // (busy, a full disk), else `text`.
 std::string notSignedIn(const Ref<LXAppContext>& context, const std::string& text);
+// The same for a session of the command's own.
+std::string notSignedIn(const Ref<LXAPISession>& session, const std::string& text);
+
+// Tells the user (on stderr, once per command) that the session's disk keeps
+// no change, when it does not.
+void tellUnsavedChanges(const Ref<LXAPISession>& session);
 
 // Opens the saved session's store and lets it go again, waiting for another
 // process as the app's own open does: "" when it opens or no session is saved,

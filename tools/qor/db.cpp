@@ -14,15 +14,22 @@ int run(const QorArguments& args) {
   const std::string& path = args[0];
   if (args.hasFlag("--migrate")) {
     DBDatabase database;
-    LXMigration::lx_openUserDatabaseAtPath(path, database);
+    LXUserDatabaseOpening opening = LXMigration::lx_openUserDatabaseAtPath(path, database);
     database.close();
+    if (!opening.message().empty()) std::fprintf(stderr, "qor db: %s\n", opening.message().c_str());
   }
+  // Kept-aside files are named even when no database is left to show.
+  const std::vector<std::string> keptAside = LXMigration::unmigratedPaths(path);
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return qorFailure(kName, "no database at " + path);
+  if (::stat(path.c_str(), &info) != 0) {
+    for (const std::string& aside : keptAside) std::printf("kept aside: %s\n", aside.c_str());
+    return qorFailure(kName, "no database at " + path);
+  }
   auto db = SQLiteConnection::open(path);
   std::optional<int32_t> version = db ? db->userVersion() : std::nullopt;
   if (!version) return qorFailure(kName, "not a database: " + path);
   std::printf("path: %s\nuser_version: %d\n", path.c_str(), *version);
+  for (const std::string& aside : keptAside) std::printf("kept aside: %s\n", aside.c_str());
   for (const std::string& table : LXMigration::tableNames()) {
     Value count = db->scalar("SELECT COUNT(*) FROM " + sqliteQuotedIdentifier(table));
     if (count.isInt()) {

@@ -26,8 +26,10 @@ int printWorks(const QorArguments& args) {
   uint64_t worksID = 0;
   if (args.size() != 1 || !zk_scanUnsignedIntegerValue(args[0], &worksID) || worksID == 0) return qorFailure(kName, "give one WORKS_ID, a number above 0");
   std::optional<std::string> identifier = sessionIdentifier(args);
-  const uint64_t userID = identifier ? openSession(identifier)->userID() : 0;
-  if (userID == 0) return qorFailure(kName, "no user is signed in (qor login first)");
+  Ref<LXAPISession> session = identifier ? openSession(identifier) : nullptr;
+  const uint64_t userID = session ? session->userID() : 0;
+  if (userID == 0) return qorFailure(kName, notSignedIn(session, "no user is signed in (qor login first)"));
+  tellUnsavedChanges(session);
 
   // Only the user's files are read: no runtime, so nothing starts downloading.
   Ref<LXAppContext> context = LXAppContext::sharedContext();

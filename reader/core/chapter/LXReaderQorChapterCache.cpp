@@ -17,6 +17,7 @@
 
 #include "platform/foundation/AppNotifications.h"
 #include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/StorageFault.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
@@ -113,6 +114,12 @@ std::unique_ptr<LXReaderQorChapterCache::BuildLock> LXReaderQorChapterCache::loc
   path += ".lock";
   NSFileManager::defaultManager()->createDirectoryAtPath(stringByDeletingLastPathComponent(path), true);
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0 && storageFaultOfErrno(errno) != StorageFault::none) {
+    // A disk that cannot take the lock file takes no other build's files
+    // either: the build goes ahead, to be held in memory.
+    LXReaderQorLogWarning("Failed to open the build lock at \"%s\"; building without it.", path.c_str());
+    return std::make_unique<BuildLock>(-1);
+  }
   if (fd < 0) {
     LXReaderQorLogWarning("Failed to open the build lock at \"%s\".", path.c_str());
     return nullptr;
@@ -138,6 +145,10 @@ std::string LXReaderQorChapterCache::describeChapter() const {
 
 void LXReaderQorChapterCache::purge() {
   std::lock_guard lock(mutex_);
+  purgeLocked();
+}
+
+void LXReaderQorChapterCache::purgeLocked() {
   entity_ = nullptr;
   layoutEngine_ = nullptr;
   blockInfos_.reset();
@@ -161,7 +172,60 @@ const std::string& LXReaderQorChapterCache::hostArchInfo() {
   return stamp;
 }
 
+namespace {
+
+// Builds that could not be written, kept for the rest of the process by
+// directory, so that every later cache of the chapter reads them.
+struct MemoryBuilds {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<const void>> builds;
+
+  static MemoryBuilds& shared() {
+    static MemoryBuilds* kept = new MemoryBuilds;
+    return *kept;
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<const LXReaderQorChapterCache::MemoryBuild> LXReaderQorChapterCache::memoryBuild() const {
+  std::optional<std::string> directory = cacheDirectory();
+  if (!directory) return nullptr;
+  std::shared_ptr<const MemoryBuild> kept;
+  {
+    MemoryBuilds& builds = MemoryBuilds::shared();
+    std::lock_guard lock(builds.mutex);
+    auto found = builds.builds.find(*directory);
+    if (found == builds.builds.end()) return nullptr;
+    kept = std::static_pointer_cast<const MemoryBuild>(found->second);
+  }
+  // A package replaced since is not the one held.
+  return kept->package == packageStamp() ? kept : nullptr;
+}
+
+void LXReaderQorChapterCache::keepMemoryBuild(const std::string& directory, std::shared_ptr<const MemoryBuild> build) {
+  MemoryBuilds& builds = MemoryBuilds::shared();
+  std::lock_guard lock(builds.mutex);
+  builds.builds[directory] = std::move(build);
+}
+
+void LXReaderQorChapterCache::forgetMemoryBuild(const std::string& directory) {
+  MemoryBuilds& builds = MemoryBuilds::shared();
+  std::lock_guard lock(builds.mutex);
+  builds.builds.erase(directory);
+}
+
+bool LXReaderQorChapterCache::isHeldInMemory() { return memoryBuild() != nullptr; }
+
+Ref<VXEntity> LXReaderQorChapterCache::memorySubEntity(const std::string& name) {
+  std::shared_ptr<const MemoryBuild> kept = memoryBuild();
+  if (!kept) return nullptr;
+  auto found = kept->subEntities.find(name);
+  return found == kept->subEntities.end() ? nullptr : found->second;
+}
+
 bool LXReaderQorChapterCache::isValid() {
+  if (isHeldInMemory()) return true;
   std::optional<std::string> directory = cacheDirectory();
   if (!directory) return false;
   std::optional<std::string> host =
@@ -231,6 +295,7 @@ Ref<VXEntity> LXReaderQorChapterCache::entity() {
 
 Ref<VXEntity> LXReaderQorChapterCache::entityLocked() {
   if (entity_) return entity_;
+  if (std::shared_ptr<const MemoryBuild> kept = memoryBuild()) return entity_ = kept->entity;
   std::optional<std::string> directory = cacheDirectory();
   if (directory) entity_ = VXEntity::entityWithContentsOfDirectory(*directory);
   if (!entity_) {
@@ -256,12 +321,14 @@ Ref<VXEntity> openSubEntity(const std::optional<std::string>& directory, const s
 }  // namespace
 
 Ref<VXEntity> LXReaderQorChapterCache::imageTextEntityWithID(uint64_t blockID) {
+  if (Ref<VXEntity> kept = memorySubEntity("image-text-" + std::to_string(blockID))) return kept;
   return openSubEntity(cacheDirectory(), "image-text-" + std::to_string(blockID),
                        "Image text entity directory \"%s\" does not exist or is not a directory.",
                        "Failed to load image text entity from directory at \"%s\".");
 }
 
 Ref<VXEntity> LXReaderQorChapterCache::footnoteEntityWithID(uint64_t footnoteID) {
+  if (Ref<VXEntity> kept = memorySubEntity("footnote-" + std::to_string(footnoteID))) return kept;
   return openSubEntity(cacheDirectory(), "footnote-" + std::to_string(footnoteID),
                        "Footnote entity directory \"%s\" does not exist or is not a directory.",
                        "Failed to load footnote entity from directory at \"%s\".");
@@ -271,6 +338,7 @@ Ref<VXEntity> LXReaderQorChapterCache::footnoteEntityWithID(uint64_t footnoteID)
 
 const Value* LXReaderQorChapterCache::blockInfosLocked() {
   if (blockInfos_) return &*blockInfos_;
+  if (std::shared_ptr<const MemoryBuild> kept = memoryBuild()) return &*(blockInfos_ = kept->blockInfos);
   std::optional<std::string> directory = cacheDirectory();
   std::string path = directory.value_or("(null)") + "/" + LXReaderQorChapterCacheBlockInfosFileName;
   Value infos = directory ? NSPropertyListSerialization::propertyListWithContentsOfFile(path) : Value();
@@ -379,6 +447,7 @@ std::optional<std::vector<uint64_t>> LXReaderQorChapterCache::blockIDsForExpanda
 
 bool LXReaderQorChapterCache::evict() {
   purge();
+  if (std::optional<std::string> directory = cacheDirectory()) forgetMemoryBuild(*directory);
   std::optional<std::string> directory = cacheDirectory();
   if (!directory) {
     LXReaderQorLogWarning("Failed to retrieve contents of chapter cache directory at \"%s\", error \"%s\".", "(null)",
@@ -409,6 +478,8 @@ bool LXReaderQorChapterCache::buildEntity() {
   // Taken first: a package replaced while the build reads it must not pass as the one built.
   const std::optional<std::string> package = packageStamp();
   if (!buildEntityCache()) return false;
+  // What is held in memory was never written: no stamp may vouch for it.
+  if (isHeldInMemory()) return true;
   if (std::optional<std::string> directory = cacheDirectory()) {
     writeHostArchStamp(*directory);
     writeStyleVersionStamp(*directory);

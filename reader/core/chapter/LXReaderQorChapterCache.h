@@ -56,8 +56,15 @@ class LXReaderQorChapterCache : public NSObject,
   Ref<LXReaderQorChapter> chapter() const { return chapter_.lock(); }
 
   // The host, presets, entity-format and package stamps all fit (the package
-  // stamp is not checked while the package file cannot be read).
+  // stamp is not checked while the package file cannot be read), or the last
+  // build is held in memory.
   bool isValid();
+  // Whether the last build of the directory could not be written (a full or
+  // read-only disk) and is kept in memory instead: the chapter reads from it
+  // for the rest of the process, while its package stays the one built, and
+  // with the directory left unstamped the next run builds the cache again. An
+  // eviction drops it.
+  bool isHeldInMemory();
   // The main entity, loaded on first use; nullptr (logged) when it cannot be.
   Ref<VXEntity> entity();
   // The sub-entities, opened on each call and not kept.
@@ -177,9 +184,26 @@ class LXReaderQorChapterCache : public NSObject,
   std::optional<std::map<uint64_t, std::vector<uint64_t>>> containerIDs_;
   std::optional<std::vector<uint64_t>> expandableImageIDs_;
   Ref<_LXVXLayoutEngine> layoutEngine_;
+  // A build the storage would not take: what the directory would have held.
+  struct MemoryBuild {
+    Ref<VXEntity> entity;
+    Value blockInfos;
+    std::map<std::string, Ref<VXEntity>> subEntities;  // by directory name
+    std::optional<std::string> package;                // the package stamp it was built from
+  };
+  // The directory's build held in memory, or nullptr (also once its package changed).
+  std::shared_ptr<const MemoryBuild> memoryBuild() const;
+  static void keepMemoryBuild(const std::string& directory, std::shared_ptr<const MemoryBuild> build);
+  static void forgetMemoryBuild(const std::string& directory);
+  Ref<VXEntity> memorySubEntity(const std::string& name);
+  void purgeLocked();
+  // What a layout build typesets: the entity as the directory holds it, or as memory does.
+  Ref<VXEntity> entityToLayOut(const std::optional<std::string>& directory);
   // Used by the building thread only, during an entity build.
   Value::Dictionary::Storage builderBlockInfos_;  // by block id, sorted once when written
+  std::map<std::string, Ref<VXEntity>> builderSubEntities_;
   bool builderError_ = false;
+  bool builderWriteFailed_ = false;  // the storage refused a write: the build goes to memory
 };
 
 // The cache of a chapter, made on first use and kept with it (unless the

@@ -2,9 +2,11 @@
 // sub-entity written as the builder hands it over, then the main entity and
 // the block infos.
 #include "engine/base/VTObject.h"
+#include "foundation/HVKLogger.h"
 #include "engine/model/Entity.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
+#include "platform/foundation/StorageFault.h"
 #include "reader/core/chapter/LXReaderQorChapterCache.h"
 #include "reader/core/chapter/LXReaderQorWarning.h"
 
@@ -19,17 +21,21 @@ Ref<VXEntity> kitEntity(const LXReaderQorEntity& entity) {
 
 bool LXReaderQorChapterCache::buildEntityCache() {
   builderBlockInfos_.clear();
+  builderSubEntities_.clear();
   builderError_ = false;
+  builderWriteFailed_ = false;
   struct ResetBuilderState {
     LXReaderQorChapterCache* cache;
     ~ResetBuilderState() {
       cache->builderBlockInfos_ = {};
+      cache->builderSubEntities_.clear();
       cache->builderError_ = false;
+      cache->builderWriteFailed_ = false;
     }
   } reset{this};
-
   Ref<LXReaderQorChapter> chapter = chapter_.lock();
   std::optional<std::string> directory = chapter ? chapter->chapterCacheDirectory() : std::nullopt;
+  if (directory) forgetMemoryBuild(*directory);
   LXReaderQorEntity built;
   if (chapter && directory) {
     built = LXReaderQorChapterEntityBuilder::entityWithChapter(
@@ -39,19 +45,35 @@ bool LXReaderQorChapterCache::buildEntityCache() {
     LXReaderQorLogWarning("Failed to build entity for chapter \"%s\".", describeChapter().c_str());
     return false;
   }
-  if (!kitEntity(built)->writeContentsToDirectory(*directory)) {
-    LXReaderQorLogWarning("Failed to write entity for chapter \"%s\" to directory at \"%s\".",
-                          describeChapter().c_str(), directory->c_str());
-    return false;
-  }
-  std::string path = *directory + "/" + LXReaderQorChapterCacheBlockInfosFileName;
+  Ref<VXEntity> entity = kitEntity(built);
   // Ids in decimal do not sort as numbers, so the infos are sorted once here.
   Value blockInfos(Value::Dictionary::fromUnsorted(std::move(builderBlockInfos_)));
-  if (!NSPropertyListSerialization::writePropertyListToFile(blockInfos, path,
-                                                            NSPropertyListBinaryFormat_v1_0)) {
-    LXReaderQorLogWarning("Failed to write block infos to \"%s\".", path.c_str());
-    return false;
+  bool written = !builderWriteFailed_;
+  if (written && !entity->writeContentsToDirectory(*directory)) {
+    LXReaderQorLogWarning("Failed to write entity for chapter \"%s\" to directory at \"%s\".",
+                          describeChapter().c_str(), directory->c_str());
+    written = false;
   }
+  std::string path = *directory + "/" + LXReaderQorChapterCacheBlockInfosFileName;
+  if (written &&
+      !NSPropertyListSerialization::writePropertyListToFile(blockInfos, path, NSPropertyListBinaryFormat_v1_0)) {
+    LXReaderQorLogWarning("Failed to write block infos to \"%s\".", path.c_str());
+    written = false;
+  }
+  if (written) return true;
+  // The chapter parsed: a cache that could not be written is no damage. What
+  // the files would hold is kept, and the unstamped directory is built again
+  // when the chapter is next opened.
+  HVKLogger::sharedLogger()->logWithLevel(
+      4, "The cache of chapter \"%s\" cannot be written; the chapter is read from memory.", describeChapter().c_str());
+  auto kept = std::make_shared<MemoryBuild>();
+  kept->entity = std::move(entity);
+  kept->blockInfos = std::move(blockInfos);
+  kept->subEntities = std::move(builderSubEntities_);
+  kept->package = packageStamp();
+  std::lock_guard lock(mutex_);
+  purgeLocked();
+  keepMemoryBuild(*directory, std::move(kept));
   return true;
 }
 
@@ -59,16 +81,25 @@ void LXReaderQorChapterCache::writeSubEntity(const LXReaderQorEntity& entity, co
                                              const char* createFailure, const char* writeFailure) {
   // The first failure decides the run; the builder still parses to the end.
   if (builderError_) return;
+  // Kept until the build ends, in case the storage refuses the files.
+  builderSubEntities_[name] = kitEntity(entity);
+  if (builderWriteFailed_) return;
   std::string path = cacheDirectory().value_or("(null)") + "/" + name;
   // An existing directory is a failure: it belongs to an earlier, unevicted build.
-  if (!NSFileManager::defaultManager()->createDirectoryAtPath(path, false)) {
+  Ref<NSError> error;
+  if (!NSFileManager::defaultManager()->createDirectoryAtPath(path, false, Value(), &error)) {
     LXReaderQorLogWarning(createFailure, path.c_str());
-    builderError_ = true;
+    const int code = error ? static_cast<int>(error->code()) : 0;
+    if (storageFaultOfErrno(code) == StorageFault::none) {
+      builderError_ = true;
+    } else {
+      builderWriteFailed_ = true;
+    }
     return;
   }
-  if (!kitEntity(entity)->writeContentsToDirectory(path)) {
+  if (!builderSubEntities_[name]->writeContentsToDirectory(path)) {
     LXReaderQorLogWarning(writeFailure, path.c_str());
-    builderError_ = true;
+    builderWriteFailed_ = true;
   }
 }
 

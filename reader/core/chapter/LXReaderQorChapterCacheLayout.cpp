@@ -195,9 +195,14 @@ Ref<_LXVXLayoutEngine> LXReaderQorChapterCache::layoutEngineForFootnoteWithID(ui
   return typesetSubEntity(footnoteEntityWithID(footnoteID), requireCurrentStyleManager()->footnoteStyleSheet(), size);
 }
 
+Ref<VXEntity> LXReaderQorChapterCache::entityToLayOut(const std::optional<std::string>& directory) {
+  if (std::shared_ptr<const MemoryBuild> kept = memoryBuild()) return kept->entity;
+  return directory ? VXEntity::entityWithContentsOfDirectory(*directory) : nullptr;
+}
+
 bool LXReaderQorChapterCache::buildLayoutForCurrentContentStyle() {
   std::optional<std::string> directory = cacheDirectory();
-  Ref<VXEntity> entity = directory ? VXEntity::entityWithContentsOfDirectory(*directory) : nullptr;
+  Ref<VXEntity> entity = entityToLayOut(directory);
   if (!entity) {
     LXReaderQorLogWarning("Failed to load entity for chapter \"%s\".", describeChapter().c_str());
     return false;
@@ -234,7 +239,7 @@ bool LXReaderQorChapterCache::buildLayoutCache() {
   progress->setCancellable(true);
   progress->setPausable(false);
   std::optional<std::string> directory = cacheDirectory();
-  Ref<VXEntity> entity = directory ? VXEntity::entityWithContentsOfDirectory(*directory) : nullptr;
+  Ref<VXEntity> entity = entityToLayOut(directory);
   if (!entity) {
     LXReaderQorLogWarning("Failed to load entity for chapter \"%s\".", describeChapter().c_str());
     return false;
@@ -291,9 +296,12 @@ bool LXReaderQorChapterCache::build() {
   const Step steps[] = {
       {20, [this] { return buildEntityCache(); }},
       {100, [this] { return buildLayoutCache(); }},
-      {1, [&] { return writeHostArchStamp(directory), true; }},
-      {1, [&] { return writeStyleVersionStamp(directory), true; }},
-      {1, [&] { return writeEntityVersionStamp(directory), writePackageStamp(package, directory), true; }},
+      // What is held in memory was never written: no stamp may vouch for it.
+      {1, [&] { return isHeldInMemory() || (writeHostArchStamp(directory), true); }},
+      {1, [&] { return isHeldInMemory() || (writeStyleVersionStamp(directory), true); }},
+      {1, [&] {
+         return isHeldInMemory() || (writeEntityVersionStamp(directory), writePackageStamp(package, directory), true);
+       }},
   };
   for (const Step& step : steps) {
     if (progress->isCancelled()) {

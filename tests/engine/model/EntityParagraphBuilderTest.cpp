@@ -8,6 +8,8 @@
 #include "LogCapture.h"
 #include "engine/model/EntityParagraphBuilder.h"
 #include "engine/model/EntityTextStorage.h"
+#include "tests/support/SmallFileSystem.h"
+#include "tests/support/TempDir.h"
 
 using namespace veltrix::model;
 
@@ -222,6 +224,29 @@ TEST(EntityTextStorage, TemporaryFileTextKeepsEveryUnit) {
   auto contents = storage.contents();
   ASSERT_EQ(contents.length, expected.size());
   EXPECT_EQ(std::u16string(contents.units, contents.length), expected);
+}
+
+// A disk that fills while a long chapter is built: the text goes on in memory,
+// every unit kept, instead of faulting on a page the disk has no room for.
+TEST(EntityTextStorage, TemporaryFileTextKeepsEveryUnitWhenTheDiskFills) {
+  SmallFileSystem disk("1m");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  ScopedEnvironmentVariable home("APP_HOME", disk.path().c_str());
+  TemporaryFileTextStorage storage;
+  std::u16string expected;
+  auto append = [&](int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+      std::u16string piece(1000, static_cast<char16_t>(u'a' + (expected.size() / 1000) % 26));
+      EXPECT_EQ(storage.append(piece.data(), piece.size()).location, expected.size());
+      expected += piece;
+    }
+  };
+  append(10);
+  disk.fill();
+  append(2000);  // 4 MB of text, far past the disk
+  auto contents = storage.contents();
+  ASSERT_EQ(contents.length, expected.size());
+  EXPECT_TRUE(std::u16string(contents.units, contents.length) == expected);
 }
 
 TEST(EntityBuilding, OptionsChooseTheTextStorageByTheirTwoLowBits) {

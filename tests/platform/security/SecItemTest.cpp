@@ -3,6 +3,7 @@
 
 #include "platform/foundation/FileIO.h"
 #include "platform/security/SecItem.h"
+#include "tests/support/SmallFileSystem.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -104,6 +105,34 @@ TEST_F(SecItemTest, TheStoreIsAPrivateFileOthersCanShare) {
   writeTextFile(settings.path, "not a store");
   EXPECT_EQ(SecItemAdd(withData(item("svc", "b"), "x"), nullptr), errSecIO);
   EXPECT_EQ(readTextFile(settings.path), "not a store");
+}
+
+// A read-only home still reads its items, and a change fails without harm.
+TEST_F(SecItemTest, AReadOnlyStoreIsReadAndRefusesChanges) {
+  SmallFileSystem disk;
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  SecKeyStoreSettings settings;
+  settings.path = disk.path() + "/Keychains/store.plist";
+  SecKeyStoreSettings::setCurrent(settings);
+  ASSERT_EQ(SecItemAdd(withData(item("svc", "a"), "token"), nullptr), errSecSuccess);
+  const std::string before = readTextFile(settings.path);
+
+  ASSERT_TRUE(disk.setReadOnly(true));
+  EXPECT_EQ(dataOf(item("svc", "a")), "token");
+  EXPECT_EQ(dataOf(item("svc", "b")), "<none>");
+  EXPECT_EQ(SecItemAdd(withData(item("svc", "b"), "x"), nullptr), errSecIO);
+  EXPECT_EQ(SecItemDelete(item("svc", "a")), errSecIO);
+  // A store never written: no lock file to open, and nothing found.
+  settings.path = disk.path() + "/Other/store.plist";
+  SecKeyStoreSettings::setCurrent(settings);
+  Value found;
+  EXPECT_EQ(SecItemCopyMatching(item("svc", "a"), &found), errSecItemNotFound);
+
+  ASSERT_TRUE(disk.setReadOnly(false));
+  settings.path = disk.path() + "/Keychains/store.plist";
+  SecKeyStoreSettings::setCurrent(settings);
+  EXPECT_EQ(readTextFile(settings.path), before);
+  EXPECT_EQ(dataOf(item("svc", "a")), "token");
 }
 
 TEST_F(SecItemTest, OneQueryDeletesEveryMatch) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -27,6 +28,7 @@
 #include "reader/core/chapter/LXReaderQorPlaceholderChapter.h"
 #include "reader/core/styles/LXReaderStylePresets.h"
 #include "tests/reader/core/ChapterFixtures.h"
+#include "tests/support/SmallFileSystem.h"
 
 namespace {
 
@@ -408,6 +410,75 @@ TEST_P(ChapterCacheTest, AFailedEntityStepWritesNoMainEntityAndNoStamp) {
   ASSERT_TRUE(LXReaderQorChapterGetCache(broken)->evict());
   EXPECT_FALSE(LXReaderQorChapterGetCache(broken)->buildEntity());
   EXPECT_FALSE(LXReaderQorChapterGetCache(broken)->isValid());
+}
+
+// A full or read-only disk is no damage: the chapter reads from what was
+// parsed, nothing vouches for the half-written directory, and once the disk
+// takes writes again the next opening builds the cache on disk.
+TEST_P(ChapterCacheTest, ACacheTheDiskWillNotTakeIsReadFromMemoryAndBuiltLater) {
+  SmallFileSystem disk("1m");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  struct Fault {
+    const char* what;
+    std::function<void()> make;
+    std::function<void()> mend;
+  } faults[] = {
+      {"the disk is full", [&] { disk.fill(); }, [&] { disk.drain(); }},
+      {"the disk is read-only", [&] { ASSERT_TRUE(disk.setReadOnly(true)); },
+       [&] { ASSERT_TRUE(disk.setReadOnly(false)); }},
+  };
+  int n = 0;
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.what);
+    const std::string directory = disk.path() + "/cache-" + std::to_string(++n);
+    ASSERT_TRUE(NSFileManager::defaultManager()->createDirectoryAtPath(directory, false));
+    ReaderLogCapture log;
+    Ref<LXChapter> chapter = fixtureChapter();
+    chapter->setChapterCacheDirectory(directory);
+    Ref<LXReaderQorChapterCache> cache = LXReaderQorChapterGetCache(chapter);
+    ASSERT_TRUE(cache);
+    fault.make();
+    ASSERT_TRUE(cache->buildEntity());
+    EXPECT_TRUE(cache->isHeldInMemory());
+    EXPECT_TRUE(cache->isValid());
+    EXPECT_TRUE(log.contains("cannot be written; the chapter is read from memory"));
+    EXPECT_FALSE(stamp(VXEntityVersionAttributeName, directory));
+    {
+      CurrentStyle style(LXReaderStyleContentStyleTypeMedium);
+      EXPECT_TRUE(cache->buildLayoutForCurrentContentStyle());
+      EXPECT_TRUE(cache->layoutEngine());
+    }
+    // A memory warning keeps what only memory holds.
+    NSNotificationCenter::defaultCenter()->postNotificationName(UIApplicationDidReceiveMemoryWarningNotification);
+    ASSERT_TRUE(cache->entity());
+    EXPECT_EQ(cache->entity()->numberOfParagraphs(), 5u);
+    EXPECT_EQ(cache->blockIDsForContainerWithID(7), (std::vector<uint64_t>{21, 20}));
+    Ref<VXEntity> imageText = cache->imageTextEntityWithID(12);
+    ASSERT_TRUE(imageText);
+    EXPECT_EQ(imageText->charactersWithRange(imageText->rangeOfCharactersForParagraphAtIndex(0)), u"first caption");
+    Ref<VXEntity> note = cache->footnoteEntityWithID(kFirstFootnoteID);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->charactersWithRange(note->rangeOfCharactersForParagraphAtIndex(0)), u"note");
+
+    fault.mend();
+    // Another chapter object of the same package reads the build held in memory.
+    auto reopened = std::make_shared<LXChapter>(1, 2);
+    reopened->setPackagePath(chapter->packagePath());
+    reopened->setChapterCacheDirectory(directory);
+    Ref<LXReaderQorChapterCache> later = LXReaderQorChapterGetCache(reopened);
+    ASSERT_TRUE(later);
+    EXPECT_TRUE(later->isHeldInMemory());
+    EXPECT_TRUE(later->isValid());
+    EXPECT_EQ(later->entity()->numberOfParagraphs(), 5u);
+    // The next run finds the directory unstamped, empties it and builds on disk.
+    ASSERT_TRUE(later->evict());
+    EXPECT_FALSE(later->isValid());
+    ASSERT_TRUE(later->buildEntity());
+    EXPECT_FALSE(later->isHeldInMemory());
+    EXPECT_TRUE(later->isValid());
+    EXPECT_EQ(stamp(VXEntityVersionAttributeName, directory), VXEntity::currentEntityVersion());
+    EXPECT_EQ(later->entity()->numberOfParagraphs(), 5u);
+  }
 }
 
 TEST_P(ChapterCacheTest, DeepAndDoublingDocumentsAreRefused) {
