@@ -29,6 +29,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
+#include "platform/foundation/StorageFault.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "platform/net/NSURLResponse.h"
 #include "platform/web/WebPageView.h"
@@ -53,15 +54,15 @@ Date now() { return Date(Clock::currentTime()); }
 
 bool isDistantPast(Date date) { return date.timeIntervalSince1970() <= kDistantPast.timeIntervalSince1970(); }
 
-// Why a write failed, as the user is told it.
+// Why a write failed, as the user is told it; a write refused for no reason
+// the storage gives is told as storage that cannot be written.
 std::string storageFault(int error) {
-  return error == ENOSPC || error == EDQUOT ? "the disk is full" : "the storage cannot be written";
+  const StorageFault fault = storageFaultOfErrno(error);
+  return describeStorageFault(fault == StorageFault::none ? StorageFault::notWritable : fault);
 }
 
 // Whether a failed call was refused by the storage rather than by what it was given.
-bool isStorageError(int error) {
-  return error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO || error == EACCES || error == EPERM;
-}
+bool isStorageError(int error) { return storageFaultOfErrno(error) != StorageFault::none; }
 
 std::string storageFault(const Ref<NSError>& error) {
   bool posix = error && error->domain() == NSPOSIXErrorDomain;
