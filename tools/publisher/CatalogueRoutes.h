@@ -30,6 +30,7 @@ class CatalogueRoutes {
     std::map<uint64_t, std::map<uint64_t, Value>>& purchases;  // user -> works -> purchase
     std::function<Value(uint64_t userID)> userSummary;          // {"id", "name", "avatar"}
     std::string baseURL;  // where the server answers; relative attachment addresses are made absolute with it
+    std::function<bool(uint64_t userID)> isAnonymous = {};  // a device's account, made without a sign-in
   };
 
   // A request the catalogue keeps for the tests to read (shares, errata, pushes).
@@ -125,9 +126,15 @@ class CatalogueRoutes {
   bool serveCredit(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
                    httplib::Response& response, Context& context);
   // CreditDepositRoutes.cpp: "credit/deposit" credits a paid voucher once per
-  // transaction a receipt the store signed lists (SKStoreReceiptKey); "credit/deposits" and "purchases" page the
+  // transaction a receipt the store signed lists (SKStoreReceiptKey), to the account the
+  // receipt names for it; "credit/deposits" and "purchases" page the
   // user's histories (45 made-up records below the real ones) with "X-Count".
   bool serveDeposit(const Value& parameters, httplib::Response& response, Context& context);
+  // How the app names an account in a payment ("user:ID").
+  static std::string accountName(uint64_t userID);
+  // Whether a payment named for `account` is the user's: that account's own,
+  // or one of an anonymous account.
+  bool accountHolds(uint64_t userID, const std::string& account, const Context& context) const;
   bool serveHistory(const std::string& kind, const Value& parameters, httplib::Response& response, Context& context);
   // MineRoutes.cpp: "mine" (the user's update feed, library and authors' works,
   // each list cut to its "…_limit") and "feeds/ID/read".

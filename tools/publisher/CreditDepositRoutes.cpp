@@ -17,6 +17,7 @@ namespace {
 constexpr int kDepositCodeBadReceipt = 1;
 constexpr int kDepositCodeUnknownProduct = 4;
 constexpr int kDepositCodeNotInReceipt = 13;
+constexpr int kDepositCodeAnotherAccount = 16;
 // Made-up history records each user has below the real ones.
 constexpr uint64_t kMadeUpHistoryRecords = 45;
 constexpr uint64_t kHistoryPageLimit = 100;
@@ -68,10 +69,14 @@ bool CatalogueRoutes::serveDeposit(const Value& parameters, httplib::Response& r
   if (transactionID.empty() || !receipt || receipt->empty()) return refuseDeposit(response, kDepositCodeBadReceipt, "no receipt");
   Value list = NSPropertyListSerialization::propertyListWithData(*receipt);
   std::string product;
+  std::optional<std::string> account;  // the account the receipt names for the payment, when it names one
   for (const Value& item : list["in_app"].isArray() ? list["in_app"].arrayItems() : Value::Array{}) {
     const std::string* id = item["transaction_id"].stringIf();
     const std::string* productID = item["product_id"].stringIf();
-    if (id && productID && *id == transactionID) product = *productID;
+    if (!id || !productID || *id != transactionID) continue;
+    product = *productID;
+    if (const Value* named = item.find("application_username"))
+      account = named->stringIf() ? *named->stringIf() : std::string();
   }
   if (!list.isDictionary()) return refuseDeposit(response, kDepositCodeBadReceipt, "the receipt is unreadable");
   // Only the store writes receipts: one it did not sign, or that was changed since, proves no payment.
@@ -79,6 +84,13 @@ bool CatalogueRoutes::serveDeposit(const Value& parameters, httplib::Response& r
     return refuseDeposit(response, kDepositCodeBadReceipt, "the receipt is not the store's");
   if (product.empty()) return refuseDeposit(response, kDepositCodeNotInReceipt, "the receipt does not list the transaction");
   uint64_t user = context.userID;
+  // A payment named for an account credits that account alone; the deposit
+  // says whom it is for, and that must be its sender.
+  const std::string* depositFor = parameters["application_username"].stringIf();
+  if (depositFor && *depositFor != accountName(user))
+    return refuseDeposit(response, kDepositCodeAnotherAccount, "the deposit is for another account");
+  if (account && !accountHolds(user, *account, context))
+    return refuseDeposit(response, kDepositCodeAnotherAccount, "the payment is another account's");
   // A repeat, as after a crash between credit and finish, credits nothing again.
   if (auto done = depositedTransactions_.find(transactionID); done != depositedTransactions_.end()) {
     if (done->second != user) return refuseDeposit(response, kDepositCodeNotInReceipt, "deposited by another user");
@@ -97,6 +109,18 @@ bool CatalogueRoutes::serveDeposit(const Value& parameters, httplib::Response& r
                                                {"transaction_id", transactionID},
                                                {"create_time", zk_ISO8601Representation(Date::now())}}));
   return publisher::ok(response, Value::dictionary({{"balance", credit(user)}}));
+}
+
+std::string CatalogueRoutes::accountName(uint64_t userID) { return "user:" + std::to_string(userID); }
+
+bool CatalogueRoutes::accountHolds(uint64_t userID, const std::string& account, const Context& context) const {
+  if (account == accountName(userID)) return true;
+  if (account.rfind("user:", 0) != 0) return false;
+  const std::string digits = account.substr(5);
+  if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  // A device's anonymous account pays for whoever signs in on that device: the
+  // app hands such payments over, with or without the rest of its data.
+  return context.isAnonymous && context.isAnonymous(std::stoull(digits));
 }
 
 void CatalogueRoutes::moveMoney(uint64_t fromUserID, uint64_t toUserID) {

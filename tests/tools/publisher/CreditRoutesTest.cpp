@@ -99,6 +99,27 @@ TEST_F(CreditRoutesTest, ADepositCreditsOnlyAReceiptTheStoreSigned) {
          return receipt;
        },
        0},
+      {"a receipt whose payment was given to another account", "t-9",
+       [&] {
+         Value named = purchase("t-9", "credit.6");
+         named.set("application_username", "user:1002");
+         Value receipt = Value::dictionary({{"bundle_id", "qor"}, {"in_app", Value::array({named})}});
+         SKSignReceipt(receipt, SKStoreReceiptKey());
+         named.set("application_username", "user:1001");
+         receipt.set("in_app", Value::array({named}));
+         return receipt;
+       },
+       0},
+      {"a receipt whose payment's account was dropped", "t-10",
+       [&] {
+         Value named = purchase("t-10", "credit.6");
+         named.set("application_username", "user:1002");
+         Value receipt = Value::dictionary({{"bundle_id", "qor"}, {"in_app", Value::array({named})}});
+         SKSignReceipt(receipt, SKStoreReceiptKey());
+         receipt.set("in_app", Value::array({purchase("t-10", "credit.6")}));
+         return receipt;
+       },
+       0},
       {"a receipt signed with another key", "t-6",
        [&] {
          Value receipt = receiptFor("t-6", "credit.30");
@@ -139,6 +160,74 @@ TEST_F(CreditRoutesTest, ADepositCreditsOnlyAReceiptTheStoreSigned) {
     call("POST", "credit/deposit", deposit, credited ? 200 : 400);
   }
   EXPECT_EQ(call("GET", "credit")["balance"].asUInt64(), 10000u + 600);
+}
+
+// A payment the receipt names for an account credits that account only: a
+// second account posting the payer's receipt and transaction is refused (16)
+// and credited nothing, and the payer's own deposit then credits it. A deposit
+// says whom it is for, and that must be who sends it; an anonymous account's
+// payment goes to whoever signs in on its device.
+TEST_F(CreditRoutesTest, AReceiptCreditsOnlyTheAccountItWasPaidFor) {
+  auto signInAs = [&](const char* name, const char* password) {
+    auto reply = client->Post("/service/auth2/token", httplib::Params{{"grant_type", "password"},
+                                                                       {"username", name},
+                                                                       {"password", password},
+                                                                       {"client_id", kClientID},
+                                                                       {"client_secret", kClientSecret}});
+    EXPECT_TRUE(reply && reply->status == 200);
+    return reply ? json(reply->body)["access_token"].string() : std::string();
+  };
+  auto registered = client->Post("/api/v2/account/register_device",
+                                 "{\"key\":\"" + kClientID + "\",\"secret\":\"" + kClientSecret + "\"}",
+                                 "application/json");
+  ASSERT_TRUE(registered && registered->status == 200);
+  const uint64_t anonymousID = json(registered->body)["halvik_user_id"].asUInt64();
+  const std::string readerToken = token, secondToken = signInAs("second", "fixture-pass-2");
+  Value receipt = Value::dictionary({{"bundle_id", "qor"}, {"in_app", Value::array({
+      Value::dictionary({{"transaction_id", "t-paid"}, {"product_id", "credit.6"}, {"application_username", "user:1001"}}),
+      Value::dictionary({{"transaction_id", "t-mine"}, {"product_id", "credit.6"}, {"application_username", "user:1001"}}),
+      Value::dictionary({{"transaction_id", "t-anon"}, {"product_id", "credit.6"},
+                         {"application_username", "user:" + std::to_string(anonymousID)}}),
+  })}});
+  SKSignReceipt(receipt, SKStoreReceiptKey());
+  const std::string encoded =
+      base64EncodedString(NSPropertyListSerialization::dataWithPropertyList(receipt, NSPropertyListXMLFormat_v1_0));
+  auto balanceOf = [&](uint64_t user) {
+    return server->withCatalogue([user](CatalogueRoutes& catalogue) { return catalogue.credit(user); });
+  };
+  const uint64_t secondBefore = balanceOf(1002);
+  struct Case {
+    const char* what;
+    const std::string* sender;
+    const char* transaction;
+    const char* depositFor;  // "" for a deposit that names nobody
+    int status;
+    uint64_t readerCredited, secondCredited;
+  } cases[] = {
+      {"a second account posting the payer's receipt", &secondToken, "t-paid", "user:1002", 400, 0, 0},
+      {"the same, naming the payer", &secondToken, "t-paid", "user:1001", 400, 0, 0},
+      {"the same, naming nobody", &secondToken, "t-paid", "", 400, 0, 0},
+      {"the payer, after all that", &readerToken, "t-paid", "user:1001", 200, 600, 0},
+      {"the payer's deposit naming another account", &readerToken, "t-mine", "user:1002", 400, 0, 0},
+      {"the payer's deposit of an old app, naming nobody", &readerToken, "t-mine", "", 200, 600, 0},
+      {"an anonymous account's payment, signed in on its device", &secondToken, "t-anon", "user:1002", 200, 0, 600},
+  };
+  uint64_t reader = 10000, second = secondBefore;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Value deposit = Value::dictionary({{"currency_code", "CNY"}, {"price", "6"}, {"receipt", encoded},
+                                       {"transaction_id", c.transaction}});
+    if (*c.depositFor) deposit.set("application_username", c.depositFor);
+    token = *c.sender;
+    Value reply = call("POST", "credit/deposit", deposit, c.status);
+    if (c.status == 400) {
+      EXPECT_EQ(reply["error_code"], Value(16)) << reply.description();
+    }
+    reader += c.readerCredited;
+    second += c.secondCredited;
+    EXPECT_EQ(balanceOf(1001), reader);
+    EXPECT_EQ(balanceOf(1002), second);
+  }
 }
 
 // A cart bill charges only what the reader does not own, and names the rest
