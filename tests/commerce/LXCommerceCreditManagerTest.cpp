@@ -21,6 +21,7 @@
 #include "platform/net/NSJSONSerialization.h"
 #include "tests/commerce/CommerceTestSession.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/publisher/PublisherHistory.h"
 #include "tools/publisher/CatalogueRoutes.h"
 #include "tools/publisher/PublisherServer.h"
 
@@ -604,7 +605,11 @@ TEST_F(LXCommerceCreditManagerTest, NoAnalyticsOrLogLineHoldsTheReceipt) {
   EXPECT_EQ(log.find(piece), std::string::npos);
 }
 
+// The reader's histories: the fixture's two top-ups and one purchase, 43
+// deposits and 44 purchases the test makes, and the voucher paid here.
 TEST_F(LXCommerceCreditManagerTest, HistoriesArePagedNewestFirstWithTheirCount) {
+  ASSERT_NO_FATAL_FAILURE(
+      makeHistoryRecords(*server, CommerceTestSession::kReaderID, "reader", "fixture-pass-1", 44, 43));
   loadProducts();
   payAndSettle("credit.30");
   struct Page {

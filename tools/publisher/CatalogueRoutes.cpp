@@ -128,6 +128,15 @@ void CatalogueRoutes::loadFixture(const Value& fixture) {
     // Accounts of the fixture have given and received before, unless it says not.
     if (!user["gift_history"].isBool() || user["gift_history"].asBool()) withGiftHistory_.insert(user["id"].asUInt64());
   }
+  // What the fixture's accounts did before, oldest first; an account made later has no past.
+  for (const auto& [key, records] : {std::pair{"past_deposits", &deposits_}, std::pair{"past_purchases", &purchaseHistory_}})
+    for (const Value& record : fixture[key].arrayIf() ? fixture[key].arrayItems() : Value::Array()) {
+      if (!record.isDictionary()) continue;
+      Value entry = Value::Dictionary{};
+      for (const auto& [field, item] : record.dictionaryItems())
+        if (field != "user_id") entry.set(field, item);
+      (*records)[record["user_id"].asUInt64()].push_back(std::move(entry));
+    }
   // The store's shelf beyond the fixture: 45 tales for search and author pages
   // to page through, the first 18 by author 7 (20 with the fixture's two).
   for (uint64_t n = 1; n <= 45; ++n) {

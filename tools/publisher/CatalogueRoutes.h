@@ -75,7 +75,7 @@ class CatalogueRoutes {
   uint64_t sentGiftPackCount(uint64_t userID) const;
   uint64_t receivedGiftCount(uint64_t userID) const;
   // The user's purchase history as "purchases" pages it, newest first: what
-  // was bought, taken or granted while the server ran (not the made-up older records).
+  // was bought, taken or granted while the server ran, then the fixture's past purchases.
   std::vector<Value> purchaseHistory(uint64_t userID) const;
   // Makes the works owned by the user, out of their cart, and records it in
   // the history at `price` (a coupon's grant costs 0); false for a works the
@@ -128,7 +128,8 @@ class CatalogueRoutes {
   // CreditDepositRoutes.cpp: "credit/deposit" credits a paid voucher once per
   // transaction a receipt the store signed lists (SKStoreReceiptKey), to the account the
   // receipt names for it; "credit/deposits" and "purchases" page the
-  // user's histories (45 made-up records below the real ones) with "X-Count".
+  // user's histories (what happened while the server ran, below what the
+  // fixture says its accounts did before) with "X-Count".
   bool serveDeposit(const Value& parameters, httplib::Response& response, Context& context);
   // How the app names an account in a payment ("user:ID").
   static std::string accountName(uint64_t userID);

@@ -18,8 +18,6 @@ constexpr int kDepositCodeBadReceipt = 1;
 constexpr int kDepositCodeUnknownProduct = 4;
 constexpr int kDepositCodeNotInReceipt = 13;
 constexpr int kDepositCodeAnotherAccount = 16;
-// Made-up history records each user has below the real ones.
-constexpr uint64_t kMadeUpHistoryRecords = 45;
 constexpr uint64_t kHistoryPageLimit = 100;
 
 bool refuseDeposit(httplib::Response& response, int code, const std::string& message) {
@@ -39,26 +37,6 @@ uint64_t historyParameter(const Value& parameters, const char* key, uint64_t fal
   if (!text || text->empty() || text->size() > 18 || text->find_first_not_of("0123456789") != std::string::npos)
     return fallback;
   return std::stoull(*text);
-}
-
-Value madeUpHistoryRecord(const std::string& kind, uint64_t index) {
-  // Older as the index grows, a day apart.
-  std::string time = zk_ISO8601Representation(Date(1760000000.0 - 86400.0 * static_cast<double>(index)));
-  if (kind == "deposits") {
-    // A voucher credits one credit for each yuan it costs; amounts are cents.
-    static const uint64_t kCredits[] = {600, 1200, 3000};
-    uint64_t credit = kCredits[index % 3];
-    return Value::dictionary({{"id", 9000 - index},
-                              {"amount", credit},
-                              {"price", std::to_string(credit / 100)},
-                              {"currency_code", "CNY"},
-                              {"create_time", time}});
-  }
-  return Value::dictionary({{"id", 8000 - index},
-                            {"works_id", 3001 + index % 7},
-                            {"title", "Purchased works " + std::to_string(index + 1)},
-                            {"price", 100 + 10 * (index % 5)},
-                            {"create_time", time}});
 }
 
 }  // namespace
@@ -149,18 +127,17 @@ void CatalogueRoutes::moveMoney(uint64_t fromUserID, uint64_t toUserID) {
 
 bool CatalogueRoutes::serveHistory(const std::string& kind, const Value& parameters, httplib::Response& response,
                                    Context& context) {
-  // Oldest first, as they happened.
+  // Oldest first, as they happened; nothing else.
   std::vector<Value> real;
   if (kind == "deposits" && deposits_.count(context.userID)) real = deposits_[context.userID];
-  if (kind == "purchases") real = purchaseHistory_[context.userID];
-  uint64_t total = real.size() + kMadeUpHistoryRecords;
+  if (kind == "purchases" && purchaseHistory_.count(context.userID)) real = purchaseHistory_[context.userID];
+  uint64_t total = real.size();
   uint64_t start = historyParameter(parameters, "start", 0);
   uint64_t limit = std::min(historyParameter(parameters, "limit", 20), kHistoryPageLimit);
   Value page = Value::Array{};
   for (uint64_t i = start; i < total && i - start < limit; ++i) {
-    // Newest first: the real records, then the made-up ones.
-    if (i < real.size()) page.append(real[real.size() - 1 - i]);
-    else page.append(madeUpHistoryRecord(kind, i - real.size()));
+    // Newest first.
+    page.append(real[real.size() - 1 - i]);
   }
   response.set_header("X-Count", std::to_string(total));
   return publisher::ok(response, page);

@@ -230,6 +230,49 @@ TEST_F(CreditRoutesTest, AReceiptCreditsOnlyTheAccountItWasPaidFor) {
   }
 }
 
+// The histories hold only what happened: the fixture's past records for its
+// accounts (as the README lists them), what was bought and deposited since,
+// and for a new account nothing at all.
+TEST_F(CreditRoutesTest, HistoriesHoldOnlyWhatHappened) {
+  auto page = [&](const std::string& path, const std::string& access, std::string* count) {
+    auto reply = client->Get(("/api/v2/" + path + "?start=0&limit=100").c_str(),
+                             httplib::Headers{{"Authorization", "Bearer " + access}});
+    EXPECT_TRUE(reply && reply->status == 200);
+    if (!reply) return Value();
+    *count = reply->get_header_value("X-Count");
+    return json(reply->body);
+  };
+  std::string count;
+  Value deposits = page("credit/deposits", token, &count);
+  EXPECT_EQ(count, "2");
+  ASSERT_EQ(deposits.count(), 2u) << deposits.description();
+  EXPECT_EQ(deposits.at(0)["create_time"], Value("2025-12-28T18:30:00+0800"));
+  EXPECT_EQ(deposits.at(1)["amount"].asUInt64(), 3000u);
+  Value purchases = page("purchases", token, &count);
+  EXPECT_EQ(count, "1");
+  ASSERT_EQ(purchases.count(), 1u) << purchases.description();
+  EXPECT_EQ(purchases.at(0)["title"], Value("The Harbour and the Garden"));
+  EXPECT_EQ(purchases.at(0)["price"].asUInt64(), 1299u);
+
+  // What is bought since leads the list, and nothing else joins it.
+  call("POST", "credit/purchase/4", Value::dictionary({{"amount", 600}}));
+  purchases = page("purchases", token, &count);
+  EXPECT_EQ(count, "2");
+  ASSERT_EQ(purchases.count(), 2u) << purchases.description();
+  EXPECT_EQ(purchases.at(0)["works_id"].asUInt64(), 4u);
+
+  auto registered = client->Post("/api/v2/account/register_device",
+                                 "{\"key\":\"" + kClientID + "\",\"secret\":\"" + kClientSecret + "\"}",
+                                 "application/json");
+  ASSERT_TRUE(registered && registered->status == 200);
+  const std::string newcomer = json(registered->body)["access_token"].string();
+  for (const char* path : {"credit/deposits", "purchases"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(page(path, newcomer, &count), Value(Value::Array{}));
+    EXPECT_EQ(count, "0");
+  }
+}
+
 // A cart bill charges only what the reader does not own, and names the rest
 // with the reason.
 TEST_F(CreditRoutesTest, ACartBillLeavesOutOwnedWorksWithTheReason) {

@@ -1327,14 +1327,14 @@ TEST_F(PublisherServerTest, EveryCartLineIsAWorksAndABatchPurchaseMakesWhatItSol
   EXPECT_EQ(server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(1001); }), 5000u - 1490u);
   EXPECT_EQ(server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.cart(1001); }),
             (std::vector<uint64_t>{9703, 9704}));
-  // The purchased library and the history show both, newest first.
+  // The purchased library and the history show both, newest first, above the fixture's one purchase.
   auto library = get("/api/v2/works/library?x_includes=id", access);
   ASSERT_TRUE(library);
   EXPECT_EQ(json(library->body), Value::array({Value::dictionary({{"id", 1}}), Value::dictionary({{"id", 9701}}),
                                                Value::dictionary({{"id", 9702}})}));
   auto history = get("/api/v2/purchases?start=0&limit=2", access);
   ASSERT_TRUE(history);
-  EXPECT_EQ(history->get_header_value("X-Count"), "47");
+  EXPECT_EQ(history->get_header_value("X-Count"), "3");
   EXPECT_EQ(json(history->body).at(0)["works_id"], Value(9702));
   EXPECT_EQ(json(history->body).at(0)["price"], Value(500));
   EXPECT_EQ(json(history->body).at(1)["works_id"], Value(9701));
