@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/LXAPISession.h"
+#include "app/LXAPISessionTeleport.h"
 #include "app/LXAppContext.h"
 #include "app/LXCreditManager.h"
 #include "app/LXEnv.h"
@@ -37,6 +38,8 @@
 #include "shell/root/LXRootViewController.h"
 #include "shell/root/LXWelcomeViewController.h"
 #include "shell/root/LXWelcomeWait.h"
+#include "ui/alerts/LXSimpleProgressHUD.h"
+#include "ui/LXLocalizedString.h"
 #include "ui/controllers/LXStatusBar.h"
 #include "ui/look/ZKUIInterface.h"
 #include "ui/widgets/LXStatusBarFrame.h"
@@ -98,6 +101,7 @@ void LXAppDelegate::_lx_prepareApplication(const Value& launchOptions) {
   _lx_observeLocalShelfManager();
   _lx_checkForCouponGiveAway();
   LXCreditManager::defaultManager();
+  _lx_findOutcomesOfGiftPurchases();
   NSNotificationCenter::defaultCenter()->addObserver(
       this, [this](const Ref<NSNotification>& note) { _lx_contextAPISessionDidChangeNotification(note); },
       LXAppContextDidChangeAPISessionNotification, context.get());
@@ -216,6 +220,17 @@ void LXAppDelegate::_lx_contextAPISessionDidChangeNotification(const Ref<NSNotif
   _lx_observeLocalShelfManager();
   _lx_checkForCouponGiveAway();
   LXCreditManager::defaultManager();
+  _lx_findOutcomesOfGiftPurchases();
+}
+
+void LXAppDelegate::_lx_findOutcomesOfGiftPurchases() {
+  Teleport::findOutcomesOfGiftPurchases(LXAppContext::sharedContext()->apiSession(), [](const Value& pack) {
+    const std::string* title = pack["works"]["title"].stringIf();
+    LXSimpleProgressHUD::showSuccessWithStatus(
+        lx_filledFormat(lx_localizedString("A gift of “%@” bought as the app closed went through: it is in My Gifts"),
+                        {title ? *title : std::string()}),
+        ZKThemeStyleLight);
+  });
 }
 
 // --- Reset on request -------------------------------------------------------------

@@ -551,6 +551,11 @@ bool PublisherServer::applyFaults(const httplib::Request& request, httplib::Resp
     const uint64_t generation = faultGeneration_;
     const auto start = std::chrono::steady_clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    ++heldRequests_;
+    struct Release {
+      size_t& held;
+      ~Release() { --held; }
+    } release{heldRequests_};
     while (!stopped_ && faultGeneration_ == generation && !(seconds > 0 && elapsed() >= seconds)) {
       // The server library tells a waiting handler nothing of its client: look now and then.
       stopping_.wait_for(lock, std::chrono::milliseconds(50));
@@ -617,6 +622,11 @@ void PublisherServer::handle(const httplib::Request& request, httplib::Response&
 void PublisherServer::setUploadSwitches(UploadSwitches switches) {
   std::lock_guard lock(mutex_);
   uploadSwitches_ = switches;
+}
+
+size_t PublisherServer::heldRequestCount() const {
+  std::lock_guard lock(mutex_);
+  return heldRequests_;
 }
 
 uint64_t PublisherServer::uploadsInFlight() const {

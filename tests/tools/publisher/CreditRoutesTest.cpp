@@ -400,6 +400,37 @@ TEST_F(CreditRoutesTest, TheBillRefusesWhatThePurchaseWouldRefuse) {
   }
 }
 
+// A gift purchase's request key makes one pack: a repeat answers that pack and
+// charges nothing more; GET with the key finds it, and a key it never made a
+// pack under (or another giver's) finds nothing.
+TEST_F(CreditRoutesTest, AGiftRequestKeyMakesOnePack) {
+  const Value purchase =
+      Value::dictionary({{"works_id", "4"}, {"quantity", 2}, {"message", "m"}, {"request_key", "K-1"}});
+  Value first = call("POST", "credit/purchase_gift", purchase);
+  const uint64_t afterFirst = server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(1001); });
+  EXPECT_EQ(afterFirst, 10000u - 1200);
+  Value again = call("POST", "credit/purchase_gift", purchase);
+  EXPECT_EQ(again["id"], first["id"]) << again.description();
+  EXPECT_EQ(again["hash_code"], first["hash_code"]);
+  EXPECT_EQ(server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(1001); }), afterFirst);
+  EXPECT_EQ(call("GET", "credit/purchase_gift?request_key=K-1")["id"], first["id"]);
+  call("GET", "credit/purchase_gift?request_key=K-2", Value::Dictionary{}, 404);
+  // Another key is another purchase.
+  Value other = call("POST", "credit/purchase_gift",
+                     Value::dictionary({{"works_id", "4"}, {"quantity", 2}, {"message", "m"}, {"request_key", "K-2"}}));
+  EXPECT_NE(other["id"], first["id"]);
+  EXPECT_EQ(server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(1001); }), afterFirst - 1200);
+  // The key is the giver's own.
+  auto signedIn = client->Post("/service/auth2/token", httplib::Params{{"grant_type", "password"},
+                                                                        {"username", "second"},
+                                                                        {"password", "fixture-pass-2"},
+                                                                        {"client_id", kClientID},
+                                                                        {"client_secret", kClientSecret}});
+  ASSERT_TRUE(signedIn && signedIn->status == 200);
+  token = json(signedIn->body)["access_token"].string();
+  call("GET", "credit/purchase_gift?request_key=K-1", Value::Dictionary{}, 404);
+}
+
 // A gift event offers ten copies in all: each purchase under it takes from
 // them, its answer tells what is left, and no more than that is sold.
 TEST_F(CreditRoutesTest, AGiftEventAnswersTheCopiesLeft) {
