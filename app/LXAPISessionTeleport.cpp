@@ -1,5 +1,7 @@
 #include "app/LXAPISessionTeleport.h"
 
+#include <set>
+
 #include "app/LXAppContext.h"
 #include "app/LXCreditManager.h"
 #include "app/LXNeighbours.h"
@@ -513,9 +515,11 @@ Ref<LXAPITask> purchasePublicationGiftWithID(const Session& s, uint64_t worksID,
 
 void findOutcomesOfGiftPurchases(const Session& s, std::function<void(const Value& pack)> bought) {
   if (!s || s->userID() == 0) return;
+  // Asked once at a time, or a pack would be told twice.
+  static std::set<std::string> asking;
   const Value pending = pendingGiftPurchases();
   for (const auto& [key, purchase] : pending.dictionaryItems()) {
-    if (purchase["user_id"].asUInt64() != s->userID()) continue;
+    if (purchase["user_id"].asUInt64() != s->userID() || !asking.insert(key).second) continue;
     const std::string requestKey = key;
     const uint64_t worksID = purchase["works_id"].asUInt64(), eventID = purchase["event_id"].asUInt64();
     Weak<LXAPISession> weak = s;
@@ -523,11 +527,13 @@ void findOutcomesOfGiftPurchases(const Session& s, std::function<void(const Valu
         "credit/purchase_gift", Value::dictionary({{"request_key", requestKey}}),
         [weak, requestKey, worksID, eventID, bought](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&,
                                                      const Value& reply) {
+          asking.erase(requestKey);
           forgetGiftPurchase(requestKey);
           announceGiftPack(weak.lock(), worksID, eventID, reply);
           if (bought) bought(reply);
         },
         [requestKey](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>& response, const Value&) {
+          asking.erase(requestKey);
           // The server made no pack under the key: nothing was charged.
           if (response && response->statusCode() == 404) forgetGiftPurchase(requestKey);
         });

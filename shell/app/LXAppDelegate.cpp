@@ -273,6 +273,7 @@ void LXAppDelegate::deleteTemporaryFiles() {
 void LXAppDelegate::applicationDidBecomeActive(UIApplication& application) {
   application.setApplicationIconBadgeNumber(0);
   LXAnalytics::logWithEventName("activate", LXAppContext::sharedContext());
+  _lx_findOutcomesOfGiftPurchases();
 }
 
 void LXAppDelegate::applicationWillResignActive(UIApplication&) {
