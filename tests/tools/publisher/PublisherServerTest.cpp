@@ -525,6 +525,12 @@ TEST(PublisherRedactionTest, SecretsGiveWayInEveryForm) {
       {"an upload", redactedTarget("/uploads/5be1c0d2.png"), "/uploads/<redacted>"},
       {"an upload asked for with a query", redactedTarget("/uploads/5be1c0d2.png?x=1"), "/uploads/<redacted>?x=1"},
       {"an upload's neighbour path", redactedTarget("/api/v2/attachments"), "/api/v2/attachments"},
+      {"a gift's web address", redactedTarget("/gift/0f3e99aa-0001"), "/gift/<redacted>"},
+      {"a pack's web address", redactedTarget("/gift/pack/9f2c7a1e?from=share"), "/gift/pack/<redacted>?from=share"},
+      {"an escaped gift address", redactedTarget("/%67ift/0f3e99aa-0001"), "/%67ift/<redacted>"},
+      {"a numbered gift address", redactedTarget("/gift/12"), "/gift/<redacted>"},
+      {"the gift page's own root", redactedTarget("/gift/"), "/gift/"},
+      {"a path that only starts like one", redactedTarget("/gifts-news/9f2c7a1e"), "/gifts-news/9f2c7a1e"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected) << c.what;
 }
@@ -1593,6 +1599,25 @@ TEST_F(PublisherGiftTest, ARecipientTakesOneCopyWhichTheGiverSeesAmongTheTakers)
 
 // Whatever way a works becomes the reader's, it leaves their cart: the cart
 // lists no works the reader could not buy, and a checkout never meets one.
+// Whoever reads the request log learns no gift's code, by whichever path it
+// travelled: the gift API, the gift's web address, the pack's.
+TEST_F(PublisherGiftTest, NoPathOfTheLogCarriesAGiftsCode) {
+  const std::string giver = signIn()["access_token"].string();
+  const Value pack = buyPack(giver, 2);
+  const std::string code = pack["hash_code"].string();
+  ASSERT_FALSE(code.empty()) << pack.description();
+  const std::string recipient = newAccount();
+  for (const std::string& path : {"/gift/" + code, "/gift/pack/" + code, "/api/v2/gifts/" + code})
+    ASSERT_TRUE(get(path, recipient)) << path;
+  ASSERT_TRUE(take(code, recipient));
+  size_t giftRequests = 0;
+  for (const auto& request : server->requests()) {
+    EXPECT_EQ(request.target.find(code), std::string::npos) << request.target;
+    giftRequests += request.path.find(code) != std::string::npos;
+  }
+  EXPECT_EQ(giftRequests, 4u);
+}
+
 TEST_F(PublisherGiftTest, AWorksGrantedAnyWayLeavesTheCart) {
   const std::string reader = signIn()["access_token"].string();
   const std::string second = signIn("second", "fixture-pass-2")["access_token"].string();
