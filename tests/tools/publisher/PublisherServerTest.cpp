@@ -562,6 +562,38 @@ std::string rawExchange(int port, const std::string& bytes) {
   return answer;
 }
 
+// A connection that says nothing, or sends its headers a line at a time and
+// stops, keeps no one else waiting: beside 2,000 idle sockets and 30 slow
+// senders a signed-in request is answered (well inside the generous bound its
+// client waits), and so is the next one once they are gone.
+TEST_F(PublisherServerTest, IdleAndSlowConnectionsHoldNoOneElse) {
+  const std::string reader = signIn()["access_token"].string();
+  std::vector<int> sockets;
+  auto open = [&]() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(server->port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    sockets.push_back(fd);
+    return fd;
+  };
+  for (int n = 0; n < 2000; ++n) open();
+  const std::string partial = "GET /api/v2/people HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: 1\r\n";
+  for (int n = 0; n < 30; ++n) ::send(open(), partial.data(), partial.size(), MSG_NOSIGNAL);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "beside them" : "after them");
+    httplib::Client fresh("127.0.0.1", server->port());
+    fresh.set_read_timeout(10, 0);
+    auto answer = fresh.Get("/api/v2/people", httplib::Headers{{"Authorization", "Bearer " + reader}});
+    ASSERT_TRUE(answer) << httplib::to_string(answer.error());
+    EXPECT_EQ(answer->status, 200);
+    for (int fd : sockets) ::close(fd);
+    sockets.clear();
+  }
+}
+
 TEST_F(PublisherServerTest, HostileRequestsLeaveTheServerServing) {
   std::string reader = signIn()["access_token"].string();
   std::string hugeHeader = "GET /api/v2/people HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(1 << 20, 'a') + "\r\n\r\n";
