@@ -866,6 +866,14 @@ TEST_F(PublisherServerTest, ANameIsTakenOnlyWithoutControlsOrOverridesAndWithSom
       {"spaces only", "   ", false},
       {"an ideographic space only", "\xe3\x80\x80", false},
       {"bytes that are no UTF-8", "Ann\xff", false},
+      {"a zero-width space alone", "\xe2\x80\x8b", false},
+      {"a Hangul filler alone", "\xe3\x85\xa4", false},
+      {"a braille blank alone", "\xe2\xa0\x80", false},
+      {"a byte-order mark inside", "An\xef\xbb\xbfn", false},
+      {"a right-to-left mark", "Ann\xe2\x80\x8f", false},
+      {"an Arabic letter mark", "\xd8\x9c" "Ann", false},
+      {"a joiner alone", "\xe2\x80\x8d", false},
+      {"the longest name", std::string(kMaximumDisplayNameLength, 'n'), true},
   };
   for (const Case& c : cases) {
     auto result = client->Post("/account/update_profile", bearer, httplib::Params{{"name", c.name}});
@@ -880,6 +888,15 @@ TEST_F(PublisherServerTest, ANameIsTakenOnlyWithoutControlsOrOverridesAndWithSom
     EXPECT_EQ(json(result->body)["message"], Value(kUnacceptableDisplayNameMessage)) << c.what;
     EXPECT_NE(name, Value(c.name)) << c.what;
   }
+  // A byte past the length is refused as too long, with the code the app shows its message for.
+  auto tooLong = client->Post("/account/update_profile", bearer,
+                              httplib::Params{{"name", std::string(kMaximumDisplayNameLength + 1, 'n')}});
+  ASSERT_TRUE(tooLong);
+  EXPECT_EQ(errorCode(tooLong), kDisplayNameTooLongCode);
+  auto huge = client->Post("/account/update_profile", bearer, httplib::Params{{"name", std::string(1 << 20, 'n')}});
+  ASSERT_TRUE(huge);
+  // A megabyte is past the account service's body limit before it is a name.
+  EXPECT_EQ(huge->status, 413);
 }
 
 TEST_F(PublisherServerTest, ProfileUpdatesNeedABearerAndShowInPeople) {
