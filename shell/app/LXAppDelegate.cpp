@@ -224,12 +224,22 @@ void LXAppDelegate::_lx_contextAPISessionDidChangeNotification(const Ref<NSNotif
 }
 
 void LXAppDelegate::_lx_findOutcomesOfGiftPurchases() {
-  Teleport::findOutcomesOfGiftPurchases(LXAppContext::sharedContext()->apiSession(), [](const Value& pack) {
+  Weak<LXAppDelegate> weakSelf = weakSelfAs<LXAppDelegate>();
+  Teleport::findOutcomesOfGiftPurchases(LXAppContext::sharedContext()->apiSession(), [weakSelf](const Value& pack) {
     const std::string* title = pack["works"]["title"].stringIf();
-    LXSimpleProgressHUD::showSuccessWithStatus(
-        lx_filledFormat(lx_localizedString("A gift of “%@” bought as the app closed went through: it is in My Gifts"),
-                        {title ? *title : std::string()}),
-        ZKThemeStyleLight);
+    const std::string text = lx_filledFormat(
+        lx_localizedString("A gift of “%@” bought as the app closed went through: it is in My Gifts"),
+        {title ? *title : std::string()});
+    // Not on the welcome screen, which leaves as the app starts and would take
+    // the news along; a bar that stays until tapped, and the tap opens the
+    // sent gifts, where the pack is.
+    LXPerformAfterWelcome([weakSelf, text] {
+      LXSimpleProgressHUD::showActivityWithStatus(text, ZKThemeStyleLight, UIImage::imageNamed("ic_happy"), [weakSelf] {
+        auto self = weakSelf.lock();
+        if (!self || !self->window_) return;
+        zk_openURL(*UIApplication::sharedApplication(), "qor://p/gift-list?tab=1", self->window_->rootViewController());
+      });
+    });
   });
 }
 
