@@ -1,5 +1,7 @@
 #include "app/LXAPISessionTeleport.h"
 
+#include <set>
+
 #include "app/LXAppContext.h"
 #include "app/LXCreditManager.h"
 #include "app/LXNeighbours.h"
@@ -7,6 +9,8 @@
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKTypedDictionaryReads.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSUUID.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/CompilerWorkarounds.h"
 
@@ -420,33 +424,120 @@ void purchaseWorksWithID(const Session& s, uint64_t worksID, bool secretly, Succ
       });
 }
 
-void purchasePublicationGiftWithID(const Session& s, uint64_t worksID, uint64_t numberOfPublications,
-                                   const std::string& message, uint64_t eventID, Completion completionHandler,
-                                   Failure failureHandler) {
+namespace {
+
+// A gift purchase whose outcome is not known yet (sent, unanswered), kept
+// under its request key: {"user_id", "works_id", "quantity", "message", "event_id"}.
+Value pendingGiftPurchases() {
+  Value kept = NSUserDefaults::standardUserDefaults()->objectForKey(kLXPendingGiftPurchasesKey);
+  return kept.isDictionary() ? kept : Value(Value::Dictionary{});
+}
+
+void savePendingGiftPurchases(const Value& pending) {
+  auto defaults = NSUserDefaults::standardUserDefaults();
+  if (pending.count() == 0) defaults->removeObjectForKey(kLXPendingGiftPurchasesKey);
+  else defaults->setObject(pending, kLXPendingGiftPurchasesKey);
+  defaults->synchronize();
+}
+
+void forgetGiftPurchase(const std::string& requestKey) {
+  Value pending = pendingGiftPurchases();
+  Value left = Value::Dictionary{};
+  for (const auto& [key, purchase] : pending.dictionaryItems())
+    if (key != requestKey) left.set(key, purchase);
+  savePendingGiftPurchases(left);
+}
+
+// The key of the same purchase still awaiting its outcome, so that buying it
+// again asks for the pack the first attempt may have made; else a new key.
+std::string giftPurchaseKey(const Value& purchase) {
+  const Value pending = pendingGiftPurchases();
+  for (const auto& [key, kept] : pending.dictionaryItems())
+    if (kept == purchase) return key;
+  return NSUUID().UUIDString();
+}
+
+void announceGiftPack(const Ref<LXAPISession>& session, uint64_t worksID, uint64_t eventID, const Value& reply) {
+  uint64_t packID = 0;
+  bool named = reply.isDictionary() && zk_scanUnsignedIntegerValue(reply, &packID, "id");
+  // The credits are spent once the server said 2xx: calling this a
+  // failure would have the user buy the gift a second time.
+  if (!named)
+    HVKLogger::sharedLogger()->logWithLevel(
+        3, "Gift of works %llu bought, but the reply names no gift pack", static_cast<unsigned long long>(worksID));
+  if (session) LXTeleportSharedServices().refreshUser(session);
+  LXCreditManager::defaultManager()->refreshBalance();
+  Value info = Value::dictionary({{"worksID", number(worksID)}, {LXTeleportEventIDUserInfoKey, number(eventID)}});
+  if (named) info.set(LXTeleportGiftPackIDUserInfoKey, number(packID));
+  post(LXTeleportDidPurchaseGiftNotification, std::move(info));
+}
+
+}  // namespace
+
+Ref<LXAPITask> purchasePublicationGiftWithID(const Session& s, uint64_t worksID, uint64_t numberOfPublications,
+                                             const std::string& message, uint64_t eventID, Completion completionHandler,
+                                             Failure failureHandler) {
   Value parameters = Value::dictionary({{"works_id", std::to_string(worksID)},
                                         {"quantity", number(numberOfPublications)},
                                         {"message", message}});
   if (eventID != kAllOnes) parameters.set("event_id", std::to_string(eventID));
+  // Kept until the server's answer says what became of it: a purchase sent as
+  // the app quits is found at the next start, and one bought again meanwhile
+  // is answered with the pack the first made.
+  const Value purchase = Value::dictionary({{"user_id", number(s->userID())},
+                                            {"works_id", number(worksID)},
+                                            {"quantity", number(numberOfPublications)},
+                                            {"message", message},
+                                            {"event_id", number(eventID)}});
+  const std::string requestKey = giftPurchaseKey(purchase);
+  Value pending = pendingGiftPurchases();
+  pending.set(requestKey, purchase);
+  savePendingGiftPurchases(pending);
+  Value logged = parameters;
+  parameters.set("request_key", requestKey);
   Weak<LXAPISession> weak = s;
-  s->POST("credit/purchase_gift", parameters,
-          [weak, worksID, eventID, parameters, completionHandler = std::move(completionHandler)](
+  return s->POST("credit/purchase_gift", parameters,
+          [weak, worksID, eventID, logged, requestKey, completionHandler = std::move(completionHandler)](
               const Ref<LXAPITask>& task, const Ref<NSHTTPURLResponse>& response, const Value& reply) {
-            uint64_t packID = 0;
-            bool named = reply.isDictionary() && zk_scanUnsignedIntegerValue(reply, &packID, "id");
-            // The credits are spent once the server said 2xx: calling this a
-            // failure would have the user buy the gift a second time.
-            if (!named)
-              HVKLogger::sharedLogger()->logWithLevel(
-                  3, "Gift of works %llu bought, but the reply names no gift pack", static_cast<unsigned long long>(worksID));
-            if (auto session = weak.lock()) LXTeleportSharedServices().refreshUser(session);
-            LXCreditManager::defaultManager()->refreshBalance();
-            LXTeleportSharedServices().logEvent("buy_gift", parameters);
-            Value info = Value::dictionary({{"worksID", number(worksID)}, {LXTeleportEventIDUserInfoKey, number(eventID)}});
-            if (named) info.set(LXTeleportGiftPackIDUserInfoKey, number(packID));
-            post(LXTeleportDidPurchaseGiftNotification, std::move(info));
+            forgetGiftPurchase(requestKey);
+            announceGiftPack(weak.lock(), worksID, eventID, reply);
+            LXTeleportSharedServices().logEvent("buy_gift", logged);
             if (completionHandler) completionHandler(task, response, reply);
           },
-          std::move(failureHandler));
+          [requestKey, failureHandler = std::move(failureHandler)](const Ref<LXAPITask>& task, const Ref<NSError>& error,
+                                                                   const Ref<NSHTTPURLResponse>& response,
+                                                                   const Value& reply) {
+            // A refusal is an outcome: nothing was bought. Without an answer it stays unknown.
+            if (response && response->statusCode() >= 400 && response->statusCode() < 500) forgetGiftPurchase(requestKey);
+            if (failureHandler) failureHandler(task, error, response, reply);
+          });
+}
+
+void findOutcomesOfGiftPurchases(const Session& s, std::function<void(const Value& pack)> bought) {
+  if (!s || s->userID() == 0) return;
+  // Asked once at a time, or a pack would be told twice.
+  static std::set<std::string> asking;
+  const Value pending = pendingGiftPurchases();
+  for (const auto& [key, purchase] : pending.dictionaryItems()) {
+    if (purchase["user_id"].asUInt64() != s->userID() || !asking.insert(key).second) continue;
+    const std::string requestKey = key;
+    const uint64_t worksID = purchase["works_id"].asUInt64(), eventID = purchase["event_id"].asUInt64();
+    Weak<LXAPISession> weak = s;
+    s->GET(
+        "credit/purchase_gift", Value::dictionary({{"request_key", requestKey}}),
+        [weak, requestKey, worksID, eventID, bought](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&,
+                                                     const Value& reply) {
+          asking.erase(requestKey);
+          forgetGiftPurchase(requestKey);
+          announceGiftPack(weak.lock(), worksID, eventID, reply);
+          if (bought) bought(reply);
+        },
+        [requestKey](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>& response, const Value&) {
+          asking.erase(requestKey);
+          // The server made no pack under the key: nothing was charged.
+          if (response && response->statusCode() == 404) forgetGiftPurchase(requestKey);
+        });
+  }
 }
 
 // --- Recommending and sharing

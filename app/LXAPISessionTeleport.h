@@ -134,10 +134,18 @@ void purchaseWorksWithID(const Session& s, uint64_t worksID, bool secretly, Succ
                          std::optional<uint64_t> amount = std::nullopt);
 // The server's refusal of a purchase whose amount is not its price: bill again.
 constexpr int64_t kPurchasePriceChangedCode = 132;
-// `eventID` all ones: no event.
-void purchasePublicationGiftWithID(const Session& s, uint64_t worksID, uint64_t numberOfPublications,
-                                   const std::string& message, uint64_t eventID, Completion completionHandler,
-                                   Failure failureHandler);
+// `eventID` all ones: no event. The purchase carries a "request_key", kept
+// (under kLXPendingGiftPurchasesKey) until an answer tells its outcome; the
+// same purchase made again meanwhile sends the same key.
+Ref<LXAPITask> purchasePublicationGiftWithID(const Session& s, uint64_t worksID, uint64_t numberOfPublications,
+                                             const std::string& message, uint64_t eventID, Completion completionHandler,
+                                             Failure failureHandler);
+// Asks the server what became of the session user's gift purchases left
+// without an answer (the app quit or the connection broke): each pack made is
+// announced as a purchase is and handed to `bought`; a key the server made no
+// pack under is forgotten, as nothing was charged.
+void findOutcomesOfGiftPurchases(const Session& s, std::function<void(const Value& pack)> bought);
+inline constexpr const char* kLXPendingGiftPurchasesKey = "LXPendingGiftPurchases";
 
 // --- Recommending and sharing
 void tweetReview(const Session& s, uint64_t reviewID, const std::string& content, uint64_t destination,

@@ -20,8 +20,6 @@ namespace {
 
 constexpr double kEditNicknamePadButtonWidth = 262;
 constexpr const char* kEditNicknameFailureKey = "edit-nickname-view-controller.failed-to-update-nickname";
-// The service's refusal of a name that is too long, whose message a name refused here shows too.
-constexpr int64_t kNameTooLongCode = 9030;
 
 template <class Action>
 UIApplication::Action editNicknameAction(const Weak<LXEditNicknameViewController>& weak, Action action) {
@@ -49,7 +47,8 @@ std::string LXEditNicknameViewController::failureMessageKeyForCode(std::optional
     case 128: return "halvik-accounts-error.user_locked";
     case 1004:
     case 9021: return "halvik-accounts-error.has_ban_word";
-    case 9030: return "halvik-accounts-error.screenname_too_long";
+    case kDisplayNameTooLongCode: return "halvik-accounts-error.screenname_too_long";
+    case kUnacceptableDisplayNameCode: return "halvik-accounts-error.name_not_visible";
     default: return kEditNicknameFailureKey;
   }
 }
@@ -137,7 +136,7 @@ void LXEditNicknameViewController::didClickConfirmationButton() {
     return;
   }
   if (text.size() > kMaximumNicknameLength) {
-    LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString(failureMessageKeyForCode(kNameTooLongCode)), themeStyle());
+    LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString(failureMessageKeyForCode(kDisplayNameTooLongCode)), themeStyle());
     return;
   }
   Ref<HTTPSessionManager> manager = LXAccountUpdateSessionManager();

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "account/LXAccountCommonViewController.h"
+#include "foundation/DisplayNameText.h"
 
 class LXAccountEntryTextField;
 class LXAccountPrimaryButton;
@@ -31,7 +32,7 @@ class LXEditNicknameViewController : public LXAccountCommonViewController {
 
   // The account service's limit for names, in UTF-8 bytes: a longer nickname
   // is refused here, with the service's own message, and never sent.
-  static constexpr size_t kMaximumNicknameLength = 64;
+  static constexpr size_t kMaximumNicknameLength = kMaximumDisplayNameLength;
   // The nickname as it is sent: the text without the characters no shown name
   // may hold (displayNameWithoutControls), which the service would refuse.
   static std::string nicknameForSending(std::string_view text);

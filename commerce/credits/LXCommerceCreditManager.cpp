@@ -17,6 +17,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "platform/net/NSURLResponse.h"
+#include "ui/alerts/LXSimpleProgressHUD.h"
 
 namespace {
 
@@ -98,6 +99,18 @@ std::string payerName(uint64_t userID) { return userID == 0 ? "" : "user:" + std
 std::string payerName(const Ref<LXAPISession>& session) { return payerName(session ? session->userID() : 0); }
 
 }  // namespace
+
+bool LXCreditManagerDepositRefusalIsFinal(const Ref<NSError>& error) {
+  if (!error || error->domain() != LXCreditManagerErrorDomain) return false;
+  // Not a credit voucher, not in the store's receipt (or credited already to
+  // someone), another account's payment: the receipt will never say otherwise.
+  return error->code() == LXCreditManagerErrorRefused4 || error->code() == LXCreditManagerErrorRefused13 ||
+         error->code() == LXCreditManagerErrorRefusedForAnotherAccount;
+}
+
+std::string LXCreditManagerFinalRefusalText() {
+  return lx_localizedString("The payment cannot be credited to this account; the store keeps its receipt");
+}
 
 Ref<LXCommerceCreditManager> LXCommerceCreditManager::create() {
   auto manager = std::make_shared<LXCommerceCreditManager>();
@@ -408,10 +421,24 @@ void LXCommerceCreditManager::proceedToDepositProcedures(const Ref<SKPaymentTran
     NSNotificationCenter::defaultCenter()->postNotificationName(CreditManagerPurchaseDidCompleteNotification, nullptr,
                                                                 outcomeInfo(transaction));
   };
-  auto failed = [weakSelf, identifier, transactionID, transaction](const Ref<NSError>& error) {
+  auto failed = [weakSelf, identifier, transactionID, queue, transaction](const Ref<NSError>& error) {
     if (auto self = weakSelf.lock()) self->depositing_.erase(transactionID);
     creditLog(3, "*** CreditManager: Failed to deposit product '" + identifier + "', error '" +
                      (error ? error->localizedDescription() : "") + "'");
+    if (LXCreditManagerDepositRefusalIsFinal(error)) {
+      // Retried, it would be refused at every start for ever: the payment ends
+      // here, and its payer hears that it was not credited.
+      creditLog(3, "*** CreditManager: Transaction '" + transactionID + "' is refused for good; finishing it");
+      queue->finishTransaction(transaction);
+      Value info = outcomeInfo(transaction);
+      Value reported = errorValue(error);
+      reported.set("description", LXCreditManagerFinalRefusalText());
+      info.set(CreditManagerPurchaseDidFailErrorKey, reported);
+      NSNotificationCenter::defaultCenter()->postNotificationName(CreditManagerPurchaseDidFailNotification, nullptr,
+                                                                  info);
+      LXSimpleProgressHUD::showErrorWithStatus(LXCreditManagerFinalRefusalText(), 0);
+      return;
+    }
     Value info = outcomeInfo(transaction);
     info.set(CreditManagerPurchaseDidCompleteButFailedToDepositErrorKey, errorValue(error));
     NSNotificationCenter::defaultCenter()->postNotificationName(
@@ -473,6 +500,8 @@ void LXCommerceCreditManager::depositWithTransaction(const Ref<SKPaymentTransact
        {"price", price.stringValue()},
        {"receipt", base64Receipt},
        {"transaction_id", transaction->transactionIdentifier()}});
+  // The account the payment was made for: the server credits no other with it.
+  if (const std::string payer = payerOf(transaction); !payer.empty()) body.set("application_username", payer);
   Value reported = body;
   reported.set("receipt", receiptSummary(base64Receipt));
   creditDiagnose("deposit_did_start", jsonText(reported));
@@ -515,7 +544,8 @@ void LXCommerceCreditManager::depositWithTransaction(const Ref<SKPaymentTransact
                                                                   {4, LXCreditManagerErrorRefused4},
                                                                   {13, LXCreditManagerErrorRefused13},
                                                                   {14, LXCreditManagerErrorRefused14},
-                                                                  {15, LXCreditManagerErrorRefused15}};
+                                                                  {15, LXCreditManagerErrorRefused15},
+                                                                  {16, LXCreditManagerErrorRefusedForAnotherAccount}};
           for (const auto& [serverCode, ours] : kRefusals)
             if (code->asInt64() == serverCode) return completion(creditError(ours));
         }

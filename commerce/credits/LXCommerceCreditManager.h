@@ -26,7 +26,15 @@ enum : int64_t {
   LXCreditManagerErrorRefused15 = 6,
   LXCreditManagerErrorServiceUnavailable = 7,
   LXCreditManagerErrorInvalidReply = 8,
+  // The server credits the payment to the account the store's receipt names, and that is not this one.
+  LXCreditManagerErrorRefusedForAnotherAccount = 9,
 };
+
+// Whether a deposit error is a refusal that no later attempt can turn: the
+// payment then ends, uncredited, with the message below.
+bool LXCreditManagerDepositRefusalIsFinal(const Ref<NSError>& error);
+// What a payer is told of a payment ended so: localised.
+std::string LXCreditManagerFinalRefusalText();
 
 // Posted on main; the user info holds "productIdentifier" (the voucher's),
 // "transactionIdentifier" (the payment's) and, for the failures, the error under the keys below as {"domain", "code",

@@ -273,6 +273,11 @@ void LXCreditTopupViewController::purchaseDidFail(const Value& userInfo) {
     LXSimpleProgressHUD::dismiss();
     return;
   }
+  // Paid but refused for good: the payer hears that it will not be credited, not that paying failed.
+  if (error["domain"] == Value(LXCreditManagerErrorDomain)) {
+    LXSimpleProgressHUD::showErrorWithStatus(LXCreditManagerFinalRefusalText(), hudStyle());
+    return;
+  }
   LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString("Fail to pay"), hudStyle());
 }
 

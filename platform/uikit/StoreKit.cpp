@@ -64,7 +64,9 @@ std::string newTransactionIdentifier() {
 }
 
 // What a receipt's signature covers, each text told with its length so that no
-// two receipts read the same; a missing or odd field counts as absent.
+// two receipts read the same; a missing or odd field counts as absent. A
+// purchase's account, when it has one, is marked apart, so that it can be
+// neither dropped nor read as the next purchase's transaction.
 std::string signedReceiptText(const Value& receipt) {
   std::string text;
   auto add = [&text](const Value& field) {
@@ -76,6 +78,10 @@ std::string signedReceiptText(const Value& receipt) {
   for (const Value& item : receipt["in_app"].isArray() ? receipt["in_app"].arrayItems() : Value::Array{}) {
     add(item["transaction_id"]);
     add(item["product_id"]);
+    if (item.find("application_username")) {
+      text += '@';
+      add(item["application_username"]);
+    }
   }
   return text;
 }
@@ -100,9 +106,13 @@ void appendToReceipt(const std::vector<Ref<SKPaymentTransaction>>& transactions)
   bool added = false;
   for (const auto& transaction : transactions) {
     if (listed.count(transaction->transactionIdentifier())) continue;
-    purchases.append(Value::dictionary({{"transaction_id", transaction->transactionIdentifier()},
+    Value purchase = Value::dictionary({{"transaction_id", transaction->transactionIdentifier()},
                                         {"product_id", transaction->payment()->productIdentifier()},
-                                        {"purchase_date", Date::now()}}));
+                                        {"purchase_date", Date::now()}});
+    // The account the app paid for is the store's word too: a server credits no other with it.
+    const std::string& account = transaction->payment()->applicationUsername();
+    if (!account.empty()) purchase.set("application_username", account);
+    purchases.append(std::move(purchase));
     added = true;
   }
   if (!added) return;

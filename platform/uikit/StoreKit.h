@@ -41,7 +41,8 @@ std::string SKStoreCataloguePath();
 std::vector<SKStoreCatalogueEntry> SKReadStoreCatalogue(const std::string& path, std::string* error = nullptr);
 
 // The App Store receipt: an XML property list {"bundle_id", "in_app": [{"transaction_id",
-// "product_id", "purchase_date"}], "signature"}, at APP_HOME/Library/StoreKit/receipt, rewritten
+// "product_id", "purchase_date", "application_username" when the payment named
+// its account}], "signature"}, at APP_HOME/Library/StoreKit/receipt, rewritten
 // atomically on every purchase, after the transaction itself was saved (marked
 // as awaiting its receipt until then); a purchase still so marked when the
 // queue is read back (a run killed between the two writes) is added to it then.
@@ -51,7 +52,7 @@ std::string appStoreReceiptPath();
 // checks them by: QOR_STORE_RECEIPT_KEY, else a default both sides share.
 std::string SKStoreReceiptKey();
 // Sets the receipt's "signature": HMAC-SHA256 by the key, in hex, over its
-// bundle id and each purchase's transaction and product ids, in order.
+// bundle id and each purchase's transaction and product ids and account, in order.
 void SKSignReceipt(Value& receipt, const std::string& key);
 // Whether the receipt's "signature" is the one the key gives what it lists.
 bool SKReceiptSignatureHolds(const Value& receipt, const std::string& key);

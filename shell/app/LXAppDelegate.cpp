@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/LXAPISession.h"
+#include "app/LXAPISessionTeleport.h"
 #include "app/LXAppContext.h"
 #include "app/LXCreditManager.h"
 #include "app/LXEnv.h"
@@ -38,6 +39,7 @@
 #include "shell/root/LXWelcomeViewController.h"
 #include "shell/root/LXWelcomeWait.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
+#include "ui/LXLocalizedString.h"
 #include "ui/controllers/LXStatusBar.h"
 #include "ui/look/ZKUIInterface.h"
 #include "ui/widgets/LXStatusBarFrame.h"
@@ -100,6 +102,7 @@ void LXAppDelegate::_lx_prepareApplication(const Value& launchOptions) {
   _lx_observeLocalShelfManager();
   _lx_checkForCouponGiveAway();
   LXCreditManager::defaultManager();
+  _lx_findOutcomesOfGiftPurchases();
   NSNotificationCenter::defaultCenter()->addObserver(
       this, [this](const Ref<NSNotification>& note) { _lx_contextAPISessionDidChangeNotification(note); },
       LXAppContextDidChangeAPISessionNotification, context.get());
@@ -234,6 +237,27 @@ void LXAppDelegate::_lx_contextAPISessionDidChangeNotification(const Ref<NSNotif
   _lx_observeLocalShelfManager();
   _lx_checkForCouponGiveAway();
   LXCreditManager::defaultManager();
+  _lx_findOutcomesOfGiftPurchases();
+}
+
+void LXAppDelegate::_lx_findOutcomesOfGiftPurchases() {
+  Weak<LXAppDelegate> weakSelf = weakSelfAs<LXAppDelegate>();
+  Teleport::findOutcomesOfGiftPurchases(LXAppContext::sharedContext()->apiSession(), [weakSelf](const Value& pack) {
+    const std::string* title = pack["works"]["title"].stringIf();
+    const std::string text = lx_filledFormat(
+        lx_localizedString("A gift of “%@” bought as the app closed went through: it is in My Gifts"),
+        {title ? *title : std::string()});
+    // Not on the welcome screen, which leaves as the app starts and would take
+    // the news along; a bar that stays until tapped, and the tap opens the
+    // sent gifts, where the pack is.
+    LXPerformAfterWelcome([weakSelf, text] {
+      LXSimpleProgressHUD::showActivityWithStatus(text, ZKThemeStyleLight, UIImage::imageNamed("ic_happy"), [weakSelf] {
+        auto self = weakSelf.lock();
+        if (!self || !self->window_) return;
+        zk_openURL(*UIApplication::sharedApplication(), "qor://p/gift-list?tab=1", self->window_->rootViewController());
+      });
+    });
+  });
 }
 
 // --- Reset on request -------------------------------------------------------------
@@ -276,6 +300,7 @@ void LXAppDelegate::deleteTemporaryFiles() {
 void LXAppDelegate::applicationDidBecomeActive(UIApplication& application) {
   application.setApplicationIconBadgeNumber(0);
   LXAnalytics::logWithEventName("activate", LXAppContext::sharedContext());
+  _lx_findOutcomesOfGiftPurchases();
 }
 
 void LXAppDelegate::applicationWillResignActive(UIApplication&) {

@@ -90,6 +90,9 @@ class LXAppDelegate : public UIResponder, public UIApplicationDelegate {
   void _lx_updateCrashReporterUser();
   void _lx_observeLocalShelfManager();
   void _lx_checkForCouponGiveAway();
+  // Gift purchases an earlier run sent and never heard the answer of: each
+  // that went through is told, with where the gift now is.
+  void _lx_findOutcomesOfGiftPurchases();
   void _lx_handleCouponGiveAwayReply(const Value& reply);
   void _lx_presentCouponGiveAway(const Ref<UIImage>& image);
   static void deleteTemporaryFiles();

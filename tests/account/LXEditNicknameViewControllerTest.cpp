@@ -166,6 +166,9 @@ TEST_F(LXEditNicknameViewControllerTest, ANameGoesWithoutControlCharactersAndWit
       {"a right-to-left override", "Ann\xe2\x80\xaetxt.exe", "name=Anntxt.exe", false},
       {"an embedding and its end", "\xe2\x80\xaa" "Ann\xe2\x80\xac", "name=Ann", false},
       {"an isolate", "Ann\xe2\x81\xa7Lee\xe2\x81\xa9", "name=AnnLee", false},
+      {"a zero-width space, a byte-order mark and the direction marks", "A\xe2\x80\x8bn\xef\xbb\xbfn\xe2\x80\x8f\xd8\x9c",
+       "name=Ann", false},
+      {"a Hangul filler and a braille blank after the name", "Ann\xe3\x85\xa4\xe2\xa0\x80", "name=Ann", false},
       {"an emoji family joined by ZWJ stays", "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7",
        "name=%F0%9F%91%A9%E2%80%8D%F0%9F%91%A7", false},
       {"letters beyond ASCII stay", "\xe4\xb9\xa6 Ann", "name=%E4%B9%A6%20Ann", false},
@@ -213,9 +216,14 @@ TEST_F(LXEditNicknameViewControllerTest, ANameGoesWithoutControlCharactersAndWit
 
 TEST_F(LXEditNicknameViewControllerTest, OnlyControlCharactersAreNoName) {
   auto screen = showEditor("reader");
-  screen->nicknameTextField()->setText("\t\n\x01");
-  screen->nicknameTextField()->sendActionsForControlEvents(UIControlEventEditingChanged);
-  EXPECT_FALSE(screen->confirmationButton()->isEnabled());
+  // Controls, and the format characters and fillers a name loses as controls.
+  for (const char* nothing : {"\t\n\x01", "\xe2\x80\x8b", "\xe3\x85\xa4", "\xe2\xa0\x80\xe1\x85\x9f\xef\xbe\xa0",
+                              "\xef\xbb\xbf\xe2\x80\x8f\xd8\x9c"}) {
+    SCOPED_TRACE(nothing);
+    screen->nicknameTextField()->setText(nothing);
+    screen->nicknameTextField()->sendActionsForControlEvents(UIControlEventEditingChanged);
+    EXPECT_FALSE(screen->confirmationButton()->isEnabled());
+  }
   screen->nicknameTextField()->setText("reader\n");
   screen->nicknameTextField()->sendActionsForControlEvents(UIControlEventEditingChanged);
   EXPECT_FALSE(screen->confirmationButton()->isEnabled());
@@ -223,7 +231,8 @@ TEST_F(LXEditNicknameViewControllerTest, OnlyControlCharactersAreNoName) {
 
 TEST_F(LXEditNicknameViewControllerTest, ABlankNameIsRefusedHereWithTheServicesMessage) {
   signIn();
-  for (const char* blank : {"   ", "\xe3\x80\x80", " \xe2\x80\xae "}) {
+  // What is kept and yet shows nothing: spaces, a joiner, a variation selector.
+  for (const char* blank : {"   ", "\xe3\x80\x80", " \xe2\x80\xae ", "\xe2\x80\x8d", "\xef\xb8\x8f", " \xe3\x85\xa4 "}) {
     SCOPED_TRACE(blank);
     server->clearRequests();
     auto screen = showEditor("reader");
@@ -235,7 +244,7 @@ TEST_F(LXEditNicknameViewControllerTest, ABlankNameIsRefusedHereWithTheServicesM
     EXPECT_EQ(root->presentedViewController(), screen);
     EXPECT_EQ(newStatus(), lx_localizedString(LXEditNicknameViewController::failureMessageKeyForCode(
                                kUnacceptableDisplayNameCode)));
-    EXPECT_EQ(newStatus(), lx_localizedString("edit-nickname-view-controller.failed-to-update-nickname"));
+    EXPECT_EQ(newStatus(), lx_localizedString("halvik-accounts-error.name_not_visible"));
     LXSimpleProgressHUD::dismiss();
     screen->dismissViewControllerAnimated(false);
     advance(3);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXCreditManager.h"
@@ -12,10 +14,13 @@
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSUUID.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "tests/support/TempDir.h"
 #include "tools/publisher/CatalogueRoutes.h"
 #include "tools/publisher/PublisherServer.h"
+#include "tools/publisher/ServerFaults.h"
 
 namespace {
 
@@ -504,7 +509,16 @@ TEST_F(LXAPISessionTeleportTest, Gifts) {
     ASSERT_TRUE(pumpMainUntil([&] { return server->requests().size() >= seen + 3; }));
     auto sent = newRequests();
     ASSERT_EQ(sent.size(), 3u);
-    if (!c.expectedBody.isNull()) { EXPECT_EQ(bodyOf(sent[0]), c.expectedBody); }
+    if (!c.expectedBody.isNull()) {
+      // Each purchase carries a key of its own, a UUID, besides what the reader chose.
+      const Value sentBody = bodyOf(sent[0]);
+      Value body = Value::Dictionary{};
+      for (const auto& [key, item] : sentBody.dictionaryItems())
+        if (key != "request_key") body.set(key, item);
+      EXPECT_EQ(body, c.expectedBody);
+      const std::string* key = sentBody["request_key"].stringIf();
+      EXPECT_TRUE(key && NSUUID::fromString(*key)) << sent[0].body;
+    }
     EXPECT_EQ((std::set<std::string>{sent[1].path, sent[2].path}),
               (std::set<std::string>{"/api/v2/people", "/api/v2/credit"}));
     ASSERT_EQ(posted.at(0).name, LXTeleportDidPurchaseGiftNotification);
@@ -519,6 +533,78 @@ TEST_F(LXAPISessionTeleportTest, Gifts) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].name, "buy_gift");
   }
+}
+
+// A gift purchase whose answer never arrived (the app quit while the server
+// held it, and it then went through) keeps its request key: buying the same
+// gift again is answered with that pack and charged once; at the next start
+// the outcome is found and told, and a purchase the server never made is
+// forgotten with nothing told.
+TEST_F(LXAPISessionTeleportTest, AGiftPurchaseLeftUnansweredIsBoughtOnceAndFoundLater) {
+  auto credit = [&] { return server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(1001); }); };
+  auto packs = [&] { return server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.sentGiftPackCount(1001); }); };
+  auto pending = [] { return NSUserDefaults::standardUserDefaults()->objectForKey(Teleport::kLXPendingGiftPurchasesKey).count(); };
+  // Sent, and gone through while its answer is lost as the app quits.
+  auto buyAsTheAppQuits = [&](uint64_t worksID) {
+    const uint64_t before = packs();
+    ServerFault hold;
+    hold.method = "POST";
+    hold.path = ServerFault::requestPath("credit/purchase_gift");
+    hold.hold = true;
+    server->addFault(hold);
+    Ref<LXAPITask> task = Teleport::purchasePublicationGiftWithID(session, worksID, 2, "for you", kNone, nullptr, nullptr);
+    ASSERT_TRUE(pumpMainUntil([&] { return server->heldRequestCount() == 1; }));
+    // The hold lets go and the pack is made; the main queue, which would hand
+    // the answer over, never turns before the callbacks are gone with the app.
+    server->clearFaults();
+    for (int turn = 0; turn < 100000 && packs() == before; ++turn) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(packs(), before + 1);
+    task->cancelAndClearCallbacks();
+  };
+  const uint64_t startingCredit = credit();
+  ASSERT_NO_FATAL_FAILURE(buyAsTheAppQuits(4));
+  EXPECT_EQ(pending(), 1u);
+  EXPECT_EQ(credit(), startingCredit - 2 * 600);
+
+  // Bought again before anything was heard: the first pack, not a second.
+  const uint64_t packsMade = packs();
+  Outcome again = run([&](Success ok, Failure no) {
+    return Teleport::purchasePublicationGiftWithID(session, 4, 2, "for you", kNone, ok, no);
+  });
+  ASSERT_TRUE(again.succeeded);
+  EXPECT_EQ(packs(), packsMade);
+  EXPECT_EQ(credit(), startingCredit - 2 * 600);
+  EXPECT_EQ(pending(), 0u);
+
+  // The next start asks after what is left unanswered.
+  ASSERT_NO_FATAL_FAILURE(buyAsTheAppQuits(1));
+  posted.clear();
+  std::vector<Value> told;
+  Teleport::findOutcomesOfGiftPurchases(session, [&](const Value& pack) { told.push_back(pack); });
+  ASSERT_TRUE(pumpMainUntil([&] { return !told.empty(); }));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0]["works"]["id"].asUInt64(), 1u) << told[0].description();
+  EXPECT_EQ(pending(), 0u);
+  ASSERT_TRUE(pumpMainUntil([&] {
+    return std::any_of(posted.begin(), posted.end(),
+                       [](const auto& note) { return note.name == LXTeleportDidPurchaseGiftNotification; });
+  }));
+  EXPECT_EQ(packs(), packsMade + 1);
+
+  // A purchase lost before the server made anything: forgotten, nothing told, nothing charged.
+  server->scriptReply({"POST", "/api/v2/credit/purchase_gift", 200, "{}", 0, true});
+  const uint64_t creditBefore = credit();
+  Outcome lost = run([&](Success ok, Failure no) {
+    return Teleport::purchasePublicationGiftWithID(session, 3, 1, "for you", kNone, ok, no);
+  });
+  EXPECT_FALSE(lost.succeeded);
+  EXPECT_EQ(pending(), 1u);
+  told.clear();
+  Teleport::findOutcomesOfGiftPurchases(session, [&](const Value& pack) { told.push_back(pack); });
+  ASSERT_TRUE(pumpMainUntil([&] { return pending() == 0; }));
+  pumpMainUntilIdle();
+  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(credit(), creditBefore);
 }
 
 TEST_F(LXAPISessionTeleportTest, MarkingFeedbackReadLowersOnlyAKnownCount) {

@@ -21,6 +21,7 @@
 #include "platform/net/NSJSONSerialization.h"
 #include "tests/commerce/CommerceTestSession.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/publisher/PublisherHistory.h"
 #include "tools/publisher/CatalogueRoutes.h"
 #include "tools/publisher/PublisherServer.h"
 
@@ -200,6 +201,11 @@ TEST_F(LXCommerceCreditManagerTest, ADepositCreditsTheVoucherAndFinishesItsTrans
   ASSERT_TRUE(body);
   EXPECT_EQ((*body)["currency_code"], Value("CNY"));
   EXPECT_EQ((*body)["price"], Value("6"));
+  // The deposit names the account the payment was made for, as the store's receipt does.
+  EXPECT_EQ((*body)["application_username"], Value("user:" + std::to_string(session->userID())));
+  Value receipt = NSPropertyListSerialization::propertyListWithContentsOfFile(appStoreReceiptPath());
+  ASSERT_EQ(receipt["in_app"].count(), 1u) << receipt.description();
+  EXPECT_EQ(receipt["in_app"].at(0)["application_username"], (*body)["application_username"]);
 }
 
 struct DepositReplyCase {
@@ -219,7 +225,12 @@ TEST_F(LXCommerceCreditManagerTest, DepositRepliesDecideBetweenCompletionRetryAn
   const DepositReplyCase cases[] = {
       {"one 503 is retried once and then credits", 503, "{}", 1, false, 2, CreditManagerPurchaseDidCompleteNotification, "", 0},
       {"a second 503 gives up with code 7", 503, "{}", 2, false, 2, failed, LXCreditManagerErrorDomain, 7},
-      {"a refusal with error code 13 is code 4", 400, R"({"error_code":13})", 1, false, 1, failed, LXCreditManagerErrorDomain, 4},
+      {"a refusal with error code 13 is code 4 and ends the payment", 400, R"({"error_code":13})", 1, false, 1,
+       CreditManagerPurchaseDidFailNotification, LXCreditManagerErrorDomain, 4},
+      {"a refusal with error code 4 is code 2 and ends the payment", 400, R"({"error_code":4})", 1, false, 1,
+       CreditManagerPurchaseDidFailNotification, LXCreditManagerErrorDomain, 2},
+      {"a refusal with error code 16 is code 9 and ends the payment", 400, R"({"error_code":16})", 1, false, 1,
+       CreditManagerPurchaseDidFailNotification, LXCreditManagerErrorDomain, 9},
       {"a refusal with error code 1 is code 3", 400, R"({"error_code":1})", 1, false, 1, failed, LXCreditManagerErrorDomain, 3},
       {"a refusal with error code 15 is code 6", 400, R"({"error_code":15})", 1, false, 1, failed, LXCreditManagerErrorDomain, 6},
       {"a refusal with error code 99 is the request's own error", 400, R"({"error_code":99})", 1, false, 1, failed, "", -1},
@@ -247,9 +258,11 @@ TEST_F(LXCommerceCreditManagerTest, DepositRepliesDecideBetweenCompletionRetryAn
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].name, row.notification);
     bool completed = std::string(row.notification) == CreditManagerPurchaseDidCompleteNotification;
-    EXPECT_EQ(unfinished(), completed ? 0u : 1u);
+    bool ended = std::string(row.notification) == CreditManagerPurchaseDidFailNotification;
+    EXPECT_EQ(unfinished(), completed || ended ? 0u : 1u);
     if (!completed) {
-      const Value& error = posted[0].userInfo[CreditManagerPurchaseDidCompleteButFailedToDepositErrorKey];
+      const Value& error = posted[0].userInfo[ended ? CreditManagerPurchaseDidFailErrorKey
+                                                    : CreditManagerPurchaseDidCompleteButFailedToDepositErrorKey];
       if (*row.errorDomain) {
         EXPECT_EQ(error["domain"], Value(row.errorDomain));
         EXPECT_EQ(error["code"].asInt64(), row.errorCode);
@@ -261,6 +274,25 @@ TEST_F(LXCommerceCreditManagerTest, DepositRepliesDecideBetweenCompletionRetryAn
     for (const auto& transaction : SKPaymentQueue::defaultQueue()->transactions())
       SKPaymentQueue::defaultQueue()->finishTransaction(transaction);
   }
+}
+
+// A refusal no later attempt can turn ends the payment, uncredited, with a
+// message that says so: the next start sends it no more.
+TEST_F(LXCommerceCreditManagerTest, ARefusalThatCanNeverSucceedEndsThePaymentWithAMessage) {
+  loadProducts();
+  scriptDeposit(400, R"({"error_code":16})", 1);
+  payAndSettle("credit.6");
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].name, CreditManagerPurchaseDidFailNotification);
+  const Value& error = posted[0].userInfo[CreditManagerPurchaseDidFailErrorKey];
+  EXPECT_EQ(error["description"], Value(LXCreditManagerFinalRefusalText()));
+  EXPECT_NE(LXCreditManagerFinalRefusalText().find("cannot be credited"), std::string::npos);
+  EXPECT_EQ(unfinished(), 0u);
+  EXPECT_EQ(serverCredit(), kStartingCredit);
+  restart();
+  pumpMainUntilIdle();
+  pumpMainUntil([&] { return !manager->hasDepositsUnderWay(); });
+  EXPECT_EQ(depositRequests(), 1u) << "sent again at the next start";
 }
 
 TEST_F(LXCommerceCreditManagerTest, TheBalanceChangesBeforeTheCompletionIsPosted) {
@@ -412,13 +444,25 @@ TEST_F(LXCommerceCreditManagerTest, AVoucherHandedOverGoesToTheAccountThatTookIt
   other->authenticateWithUsername("second", "fixture-pass-2", [&](const Value&) { signedIn = true; }, nullptr);
   ASSERT_TRUE(pumpMainUntil([&] { return signedIn; }));
   const uint64_t otherBefore = otherCredit();
+  // The payer is this device's anonymous account.
+  Ref<LXAPISession> anonymous = LXAPISession::initWithUDID(
+      "udid", std::make_shared<LXEnvProduction>(Value::Dictionary{}, server->baseURL()), LXMemoryAPISessionStorage::init());
+  signedIn = false;
+  anonymous->authenticateAnonymousWithSucess([&](const Value&) { signedIn = true; }, nullptr);
+  ASSERT_TRUE(pumpMainUntil([&] { return signedIn; }));
+  const uint64_t anonymousID = anonymous->userID();
+  auto anonymousCredit = [&] {
+    return server->withCatalogue([anonymousID](CatalogueRoutes& catalogue) { return catalogue.credit(anonymousID); });
+  };
+  session = anonymous;
+  manager->setSessionProvider([anonymous] { return anonymous; });
 
   loadProducts();
   scriptDeposit(500, "{}");
   payAndSettle("credit.12");
   payAndSettle("credit.6");
   ASSERT_EQ(unfinished(), 1u);
-  EXPECT_EQ(serverCredit(), kStartingCredit + 600);
+  EXPECT_EQ(anonymousCredit(), 600u);
 
   session = other;
   manager->setSessionProvider([other] { return other; });
@@ -429,17 +473,17 @@ TEST_F(LXCommerceCreditManagerTest, AVoucherHandedOverGoesToTheAccountThatTookIt
   EXPECT_EQ(manager->handOverPaymentsOfUser(1003, kOtherID), 0u);
   scriptDeposit(500, "{}");
   server->clearRequests();
-  EXPECT_EQ(manager->handOverPaymentsOfUser(CommerceTestSession::kReaderID, kOtherID), 1u);
+  EXPECT_EQ(manager->handOverPaymentsOfUser(anonymousID, kOtherID), 1u);
   // Tried at once, for the account.
   ASSERT_TRUE(pumpMainUntil([&] { return depositRequests() == 1u && !manager->hasDepositsUnderWay(); }));
-  EXPECT_EQ(manager->handOverPaymentsOfUser(CommerceTestSession::kReaderID, kOtherID), 0u);
+  EXPECT_EQ(manager->handOverPaymentsOfUser(anonymousID, kOtherID), 0u);
   ASSERT_EQ(unfinished(), 1u);
   EXPECT_EQ(otherCredit(), otherBefore);
 
   restart();
   ASSERT_TRUE(pumpMainUntil([&] { return unfinished() == 0; }));
   EXPECT_EQ(otherCredit(), otherBefore + 1200);
-  EXPECT_EQ(serverCredit(), kStartingCredit + 600);
+  EXPECT_EQ(anonymousCredit(), 600u);
   EXPECT_EQ(posted.back().name, CreditManagerPurchaseDidCompleteNotification);
 }
 
@@ -561,7 +605,11 @@ TEST_F(LXCommerceCreditManagerTest, NoAnalyticsOrLogLineHoldsTheReceipt) {
   EXPECT_EQ(log.find(piece), std::string::npos);
 }
 
+// The reader's histories: the fixture's two top-ups and one purchase, 43
+// deposits and 44 purchases the test makes, and the voucher paid here.
 TEST_F(LXCommerceCreditManagerTest, HistoriesArePagedNewestFirstWithTheirCount) {
+  ASSERT_NO_FATAL_FAILURE(
+      makeHistoryRecords(*server, CommerceTestSession::kReaderID, "reader", "fixture-pass-1", 44, 43));
   loadProducts();
   payAndSettle("credit.30");
   struct Page {

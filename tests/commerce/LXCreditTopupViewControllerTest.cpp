@@ -143,8 +143,11 @@ TEST_F(LXCreditTopupViewControllerTest, OutcomesBecomeMessages) {
       {"two 503s say the payment is kept, never to pay again", deposit503,
        "The payment was received: its credits are added the next time the app starts"},
       {"another deposit failure is a network failure",
-       [this](PublisherServer&) { shop.scriptDeposit(400, R"({"error_code":13})"); },
+       [this](PublisherServer&) { shop.scriptDeposit(400, R"({"error_code":1})"); },
        "Network failure"},
+      {"a refusal that can never succeed says the payment is not credited",
+       [this](PublisherServer&) { shop.scriptDeposit(400, R"({"error_code":13})"); },
+       "The payment cannot be credited to this account; the store keeps its receipt"},
   };
   present();
   for (const auto& row : rows) {
@@ -154,7 +157,7 @@ TEST_F(LXCreditTopupViewControllerTest, OutcomesBecomeMessages) {
     row.prepare(*server);
     pay(1);
     for (const char* message : {"The payment failed", "The payment was received: its credits are added the next time the app starts",
-                                "Network failure"})
+                                "Network failure", "The payment cannot be credited to this account; the store keeps its receipt"})
       EXPECT_EQ(shows(message), std::string(message) == row.message) << message;
     // A failure leaves the list open.
     EXPECT_EQ(root->presentedViewController(), screen);

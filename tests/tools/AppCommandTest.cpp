@@ -1014,11 +1014,12 @@ TEST_P(CreditsTourOnDevice, ShowsTheBalanceTopsUpAndOpensTheHistoriesAndTheQuest
   for (const char* shot : shots) expected.insert(std::string(shot) + ".png");
   EXPECT_EQ(picturesIn(pictures.path()), expected);
   // The page, not a stand-in; the balance before and after the ¥6 voucher's 6.00;
-  // a first page of each history (40 on a tablet), the new deposit among them.
+  // the histories hold what the reader did: the fixture's two top-ups (and by
+  // night the new one above them), and its one purchase.
   EXPECT_EQ(run.out.find("registered the class \"LXAccountBalanceViewController\""), std::string::npos) << run.out;
-  const std::string firstPage = profile == "ipad" ? "page: 40\n" : "page: 20\n";
-  for (const std::string& answer :
-       {std::string("page: \"50.00\""), std::string("page: \"56.00\""), firstPage, std::string("page: \"dark 56.00\"")})
+  for (const std::string& answer : {std::string("page: \"50.00\""), std::string("page: \"56.00\""),
+                                    std::string("page: 2\n"), std::string("page: 3\n"), std::string("page: 1\n"),
+                                    std::string("page: \"dark 56.00\"")})
     EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
   for (const char* shot : shots)
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),

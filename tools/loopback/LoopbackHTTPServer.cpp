@@ -5,8 +5,96 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <list>
+#include <mutex>
 #include <stdexcept>
+
+namespace {
+
+// The workers of the server's connections. A connection keeps its worker from
+// accept until it closes, idle or sending slowly as it may be, so there is a
+// worker for every connection at once (up to kMaximumWorkers): no connection
+// waits for another's. Workers beyond the first few leave after a while idle.
+class ConnectionWorkers : public httplib::TaskQueue {
+ public:
+  static constexpr size_t kMaximumWorkers = 4096;
+  static constexpr size_t kKeptWorkers = 8;
+  static constexpr auto kIdleLife = std::chrono::seconds(5);
+
+  ~ConnectionWorkers() override { shutdown(); }
+
+  void enqueue(std::function<void()> job) override {
+    std::lock_guard lock(mutex_);
+    reapLocked();
+    jobs_.push_back(std::move(job));
+    // Each waiting worker takes one job; any job beyond them gets a worker of its own.
+    if (jobs_.size() > idle_ && workers_.size() < kMaximumWorkers) {
+      workers_.emplace_back();
+      auto self = std::prev(workers_.end());
+      *self = std::thread([this, self] { work(self); });
+    } else {
+      wake_.notify_one();
+    }
+  }
+
+  void shutdown() override {
+    std::list<std::thread> leaving;
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      wake_.notify_all();
+      // Once stopping, no worker moves itself between the lists any more.
+      leaving.splice(leaving.end(), workers_);
+      leaving.splice(leaving.end(), finished_);
+    }
+    for (auto& worker : leaving)
+      if (worker.joinable()) worker.join();
+  }
+
+ private:
+  void work(std::list<std::thread>::iterator self) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ++idle_;
+      const bool woken = wake_.wait_for(lock, kIdleLife, [this] { return stopping_ || !jobs_.empty(); });
+      --idle_;
+      if (!jobs_.empty()) {
+        auto job = std::move(jobs_.front());
+        jobs_.pop_front();
+        lock.unlock();
+        job();
+        lock.lock();
+        continue;
+      }
+      if (stopping_) return;
+      if (!woken && workers_.size() > kKeptWorkers) {
+        // Joined by the next enqueue or by shutdown, as a thread cannot join itself.
+        finished_.splice(finished_.end(), workers_, self);
+        return;
+      }
+    }
+  }
+
+  void reapLocked() {
+    for (auto& worker : finished_)
+      if (worker.joinable()) worker.join();
+    finished_.clear();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  std::list<std::thread> workers_;   // running or waiting for a job
+  std::list<std::thread> finished_;  // left after a while idle, to be joined
+  size_t idle_ = 0;
+  bool stopping_ = false;
+};
+
+}  // namespace
 
 LoopbackHTTPServer::LoopbackHTTPServer(Handler handler, int port, const std::string& address)
     : server_(std::make_unique<httplib::Server>()) {
@@ -38,6 +126,18 @@ void LoopbackHTTPServer::start(Handler handler, int port, const std::string& add
   server_->Options(".*", handler);
   // An idle keep-alive connection holds a worker, and so the destructor, this long.
   server_->set_keep_alive_timeout(1);
+  // A request's line and headers come at once from any client of ours: one
+  // whose next bytes take longer is given up, rather than kept for ever.
+  server_->set_read_timeout(2, 0);
+  server_->new_task_queue = [] { return new ConnectionWorkers(); };
+  // The library listens with a backlog of 5: a burst of connections beyond it
+  // would wait seconds for the kernel's retry of each. The listener is found
+  // as it is made and given the system's largest backlog once bound.
+  int listener = -1;
+  server_->set_socket_options([&listener](socket_t socket) {
+    httplib::default_socket_options(socket);
+    listener = socket;
+  });
   // Headers and body go out in separate writes; without this a small answer waits for a delayed ACK.
   server_->set_tcp_nodelay(true);
   server_->set_keep_alive_max_count(1000);
@@ -47,6 +147,8 @@ void LoopbackHTTPServer::start(Handler handler, int port, const std::string& add
     port_ = port;
   }
   if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
+  if (listener >= 0) ::listen(listener, SOMAXCONN);
+  server_->set_socket_options(httplib::default_socket_options);
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   // stop() only stops a server that is already listening.
   while (!server_->is_running()) std::this_thread::yield();

@@ -128,6 +128,15 @@ void CatalogueRoutes::loadFixture(const Value& fixture) {
     // Accounts of the fixture have given and received before, unless it says not.
     if (!user["gift_history"].isBool() || user["gift_history"].asBool()) withGiftHistory_.insert(user["id"].asUInt64());
   }
+  // What the fixture's accounts did before, oldest first; an account made later has no past.
+  for (const auto& [key, records] : {std::pair{"past_deposits", &deposits_}, std::pair{"past_purchases", &purchaseHistory_}})
+    for (const Value& record : fixture[key].arrayIf() ? fixture[key].arrayItems() : Value::Array()) {
+      if (!record.isDictionary()) continue;
+      Value entry = Value::Dictionary{};
+      for (const auto& [field, item] : record.dictionaryItems())
+        if (field != "user_id") entry.set(field, item);
+      (*records)[record["user_id"].asUInt64()].push_back(std::move(entry));
+    }
   // The store's shelf beyond the fixture: 45 tales for search and author pages
   // to page through, the first 18 by author 7 (20 with the fixture's two).
   for (uint64_t n = 1; n <= 45; ++n) {
@@ -717,7 +726,18 @@ bool CatalogueRoutes::serveCredit(const std::vector<std::string>& s, const std::
     context.purchases[user][*worksID].set("secretly", number(unsignedParameter(parameters, "secretly")));
     return ok(response, Value::dictionary({{"works_id", number(*worksID)}, {"credit_left", number(credit(user))}}));
   }
+  // A gift purchase names itself with a request key: a repeat of the key (an
+  // answer lost, the app quit) answers the pack it made, and buys nothing more;
+  // asked with GET, the key tells whether it made one.
+  const std::string requestKey = s.size() == 2 && s[1] == "purchase_gift" ? textParameter(parameters, "request_key") : "";
+  if (!requestKey.empty()) {
+    auto made = giftPurchaseKeys_.find({user, requestKey});
+    if (made != giftPurchaseKeys_.end() && (method == "POST" || method == "GET"))
+      return ok(response, giftPacks_.at(made->second));
+    if (method == "GET") return notFound(response);
+  }
   if (s.size() == 2 && s[1] == "purchase_gift" && method == "POST") {
+    if (requestKey.size() > 128) return refuse(response, 125, "a request key is at most 128 bytes");
     uint64_t worksID = unsignedParameter(parameters, "works_id");
     uint64_t quantity = unsignedParameter(parameters, "quantity");
     const Value* works = purchasable(worksID, context, true);
@@ -734,7 +754,9 @@ bool CatalogueRoutes::serveCredit(const std::vector<std::string>& s, const std::
     if (underEvent) giftEventCopiesGiven_[event] += quantity;
     recordPurchase(user, *works, cost, quantity);
     record(method, s, parameters);
-    return ok(response, makeGiftPack(worksID, quantity, parameters, context));
+    Value pack = makeGiftPack(worksID, quantity, parameters, context);
+    if (!requestKey.empty()) giftPurchaseKeys_[{user, requestKey}] = pack["id"].asUInt64();
+    return ok(response, pack);
   }
   return notFound(response);
 }

@@ -30,6 +30,7 @@ class CatalogueRoutes {
     std::map<uint64_t, std::map<uint64_t, Value>>& purchases;  // user -> works -> purchase
     std::function<Value(uint64_t userID)> userSummary;          // {"id", "name", "avatar"}
     std::string baseURL;  // where the server answers; relative attachment addresses are made absolute with it
+    std::function<bool(uint64_t userID)> isAnonymous = {};  // a device's account, made without a sign-in
   };
 
   // A request the catalogue keeps for the tests to read (shares, errata, pushes).
@@ -74,7 +75,7 @@ class CatalogueRoutes {
   uint64_t sentGiftPackCount(uint64_t userID) const;
   uint64_t receivedGiftCount(uint64_t userID) const;
   // The user's purchase history as "purchases" pages it, newest first: what
-  // was bought, taken or granted while the server ran (not the made-up older records).
+  // was bought, taken or granted while the server ran, then the fixture's past purchases.
   std::vector<Value> purchaseHistory(uint64_t userID) const;
   // Makes the works owned by the user, out of their cart, and records it in
   // the history at `price` (a coupon's grant costs 0); false for a works the
@@ -125,9 +126,16 @@ class CatalogueRoutes {
   bool serveCredit(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
                    httplib::Response& response, Context& context);
   // CreditDepositRoutes.cpp: "credit/deposit" credits a paid voucher once per
-  // transaction a receipt the store signed lists (SKStoreReceiptKey); "credit/deposits" and "purchases" page the
-  // user's histories (45 made-up records below the real ones) with "X-Count".
+  // transaction a receipt the store signed lists (SKStoreReceiptKey), to the account the
+  // receipt names for it; "credit/deposits" and "purchases" page the
+  // user's histories (what happened while the server ran, below what the
+  // fixture says its accounts did before) with "X-Count".
   bool serveDeposit(const Value& parameters, httplib::Response& response, Context& context);
+  // How the app names an account in a payment ("user:ID").
+  static std::string accountName(uint64_t userID);
+  // Whether a payment named for `account` is the user's: that account's own,
+  // or one of an anonymous account.
+  bool accountHolds(uint64_t userID, const std::string& account, const Context& context) const;
   bool serveHistory(const std::string& kind, const Value& parameters, httplib::Response& response, Context& context);
   // MineRoutes.cpp: "mine" (the user's update feed, library and authors' works,
   // each list cut to its "…_limit") and "feeds/ID/read".
@@ -213,6 +221,7 @@ class CatalogueRoutes {
   std::map<uint64_t, Value> giftPacks_;  // by id
   std::map<uint64_t, uint64_t> giftEventCopiesGiven_;  // copies bought under each gift event
   std::map<uint64_t, uint64_t> giftPackGivers_;  // pack id -> user
+  std::map<std::pair<uint64_t, std::string>, uint64_t> giftPurchaseKeys_;  // (giver, request key) -> pack id
   // The fixture's users: they follow the made-up serials; an account made later follows nothing.
   std::set<uint64_t> fixtureUsers_;
   // The fixture's users with made-up older gifts and packs; a new account has none.

@@ -17,8 +17,7 @@ namespace {
 constexpr int kDepositCodeBadReceipt = 1;
 constexpr int kDepositCodeUnknownProduct = 4;
 constexpr int kDepositCodeNotInReceipt = 13;
-// Made-up history records each user has below the real ones.
-constexpr uint64_t kMadeUpHistoryRecords = 45;
+constexpr int kDepositCodeAnotherAccount = 16;
 constexpr uint64_t kHistoryPageLimit = 100;
 
 bool refuseDeposit(httplib::Response& response, int code, const std::string& message) {
@@ -40,26 +39,6 @@ uint64_t historyParameter(const Value& parameters, const char* key, uint64_t fal
   return std::stoull(*text);
 }
 
-Value madeUpHistoryRecord(const std::string& kind, uint64_t index) {
-  // Older as the index grows, a day apart.
-  std::string time = zk_ISO8601Representation(Date(1760000000.0 - 86400.0 * static_cast<double>(index)));
-  if (kind == "deposits") {
-    // A voucher credits one credit for each yuan it costs; amounts are cents.
-    static const uint64_t kCredits[] = {600, 1200, 3000};
-    uint64_t credit = kCredits[index % 3];
-    return Value::dictionary({{"id", 9000 - index},
-                              {"amount", credit},
-                              {"price", std::to_string(credit / 100)},
-                              {"currency_code", "CNY"},
-                              {"create_time", time}});
-  }
-  return Value::dictionary({{"id", 8000 - index},
-                            {"works_id", 3001 + index % 7},
-                            {"title", "Purchased works " + std::to_string(index + 1)},
-                            {"price", 100 + 10 * (index % 5)},
-                            {"create_time", time}});
-}
-
 }  // namespace
 
 bool CatalogueRoutes::serveDeposit(const Value& parameters, httplib::Response& response, Context& context) {
@@ -68,10 +47,14 @@ bool CatalogueRoutes::serveDeposit(const Value& parameters, httplib::Response& r
   if (transactionID.empty() || !receipt || receipt->empty()) return refuseDeposit(response, kDepositCodeBadReceipt, "no receipt");
   Value list = NSPropertyListSerialization::propertyListWithData(*receipt);
   std::string product;
+  std::optional<std::string> account;  // the account the receipt names for the payment, when it names one
   for (const Value& item : list["in_app"].isArray() ? list["in_app"].arrayItems() : Value::Array{}) {
     const std::string* id = item["transaction_id"].stringIf();
     const std::string* productID = item["product_id"].stringIf();
-    if (id && productID && *id == transactionID) product = *productID;
+    if (!id || !productID || *id != transactionID) continue;
+    product = *productID;
+    if (const Value* named = item.find("application_username"))
+      account = named->stringIf() ? *named->stringIf() : std::string();
   }
   if (!list.isDictionary()) return refuseDeposit(response, kDepositCodeBadReceipt, "the receipt is unreadable");
   // Only the store writes receipts: one it did not sign, or that was changed since, proves no payment.
@@ -79,6 +62,13 @@ bool CatalogueRoutes::serveDeposit(const Value& parameters, httplib::Response& r
     return refuseDeposit(response, kDepositCodeBadReceipt, "the receipt is not the store's");
   if (product.empty()) return refuseDeposit(response, kDepositCodeNotInReceipt, "the receipt does not list the transaction");
   uint64_t user = context.userID;
+  // A payment named for an account credits that account alone; the deposit
+  // says whom it is for, and that must be its sender.
+  const std::string* depositFor = parameters["application_username"].stringIf();
+  if (depositFor && *depositFor != accountName(user))
+    return refuseDeposit(response, kDepositCodeAnotherAccount, "the deposit is for another account");
+  if (account && !accountHolds(user, *account, context))
+    return refuseDeposit(response, kDepositCodeAnotherAccount, "the payment is another account's");
   // A repeat, as after a crash between credit and finish, credits nothing again.
   if (auto done = depositedTransactions_.find(transactionID); done != depositedTransactions_.end()) {
     if (done->second != user) return refuseDeposit(response, kDepositCodeNotInReceipt, "deposited by another user");
@@ -97,6 +87,18 @@ bool CatalogueRoutes::serveDeposit(const Value& parameters, httplib::Response& r
                                                {"transaction_id", transactionID},
                                                {"create_time", zk_ISO8601Representation(Date::now())}}));
   return publisher::ok(response, Value::dictionary({{"balance", credit(user)}}));
+}
+
+std::string CatalogueRoutes::accountName(uint64_t userID) { return "user:" + std::to_string(userID); }
+
+bool CatalogueRoutes::accountHolds(uint64_t userID, const std::string& account, const Context& context) const {
+  if (account == accountName(userID)) return true;
+  if (account.rfind("user:", 0) != 0) return false;
+  const std::string digits = account.substr(5);
+  if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  // A device's anonymous account pays for whoever signs in on that device: the
+  // app hands such payments over, with or without the rest of its data.
+  return context.isAnonymous && context.isAnonymous(std::stoull(digits));
 }
 
 void CatalogueRoutes::moveMoney(uint64_t fromUserID, uint64_t toUserID) {
@@ -125,18 +127,17 @@ void CatalogueRoutes::moveMoney(uint64_t fromUserID, uint64_t toUserID) {
 
 bool CatalogueRoutes::serveHistory(const std::string& kind, const Value& parameters, httplib::Response& response,
                                    Context& context) {
-  // Oldest first, as they happened.
+  // Oldest first, as they happened; nothing else.
   std::vector<Value> real;
   if (kind == "deposits" && deposits_.count(context.userID)) real = deposits_[context.userID];
-  if (kind == "purchases") real = purchaseHistory_[context.userID];
-  uint64_t total = real.size() + kMadeUpHistoryRecords;
+  if (kind == "purchases" && purchaseHistory_.count(context.userID)) real = purchaseHistory_[context.userID];
+  uint64_t total = real.size();
   uint64_t start = historyParameter(parameters, "start", 0);
   uint64_t limit = std::min(historyParameter(parameters, "limit", 20), kHistoryPageLimit);
   Value page = Value::Array{};
   for (uint64_t i = start; i < total && i - start < limit; ++i) {
-    // Newest first: the real records, then the made-up ones.
-    if (i < real.size()) page.append(real[real.size() - 1 - i]);
-    else page.append(madeUpHistoryRecord(kind, i - real.size()));
+    // Newest first.
+    page.append(real[real.size() - 1 - i]);
   }
   response.set_header("X-Count", std::to_string(total));
   return publisher::ok(response, page);

@@ -53,6 +53,8 @@ bool PublisherServer::serveAccountUpdate(const httplib::Request& request, httpli
     if (!request.has_param("name")) return fail(response, 125, "a name is required"), true;
     const std::string name = request.get_param_value("name");
     if (name.empty()) return fail(response, 125, "a name is required"), true;
+    if (name.size() > kMaximumDisplayNameLength)
+      return fail(response, kDisplayNameTooLongCode, kDisplayNameTooLongMessage), true;
     // Controls and direction overrides would reorder or break every text the name is shown in.
     if (!isAcceptableDisplayName(name))
       return fail(response, kUnacceptableDisplayNameCode, kUnacceptableDisplayNameMessage), true;

@@ -159,23 +159,44 @@ std::string redactedPairs(std::string_view text, const char* alsoSecret = nullpt
   return out;
 }
 
-// Paths that are keys themselves: a gift's code or id (whoever holds one takes
-// a copy) and an upload's random name (its only protection). Segments are
-// judged decoded, as the routes read them.
+// Paths that are keys themselves, one row each: the segments a path starts
+// with, and what may follow them in clear (the routes' own words, and numbers
+// where they name no secret); any other segment after the start is a secret.
+struct SecretPath {
+  std::vector<std::string> start;
+  std::set<std::string> words;
+  bool numbersInClear;
+};
+
+const std::vector<SecretPath>& secretPaths() {
+  static const std::vector<SecretPath> paths = {
+      // A gift's code or id takes a copy; events and packs go by number.
+      {{"api", "v2", "gifts"}, {"", "events", "packs", "received", "rec", "take"}, true},
+      // A gift's web address, "/gift/" and the pack's code (or "pack/" and its code).
+      {{"gift"}, {"", "pack"}, false},
+      // An upload's random name is its only protection.
+      {{"uploads"}, {}, false},
+  };
+  return paths;
+}
+
+// Segments are judged decoded, as the routes read them.
 std::string redactedPath(std::string_view path) {
   const std::vector<std::string> segments = pathSegments(path);
   std::vector<std::string> names;
   for (const std::string& segment : segments) names.push_back(zk_stringByRemovingPercentEncoding(segment).value_or(segment));
-  const bool upload = names.size() > 2 && names[0].empty() && names[1] == "uploads";
-  const bool gift = names.size() > 4 && names[0].empty() && names[1] == "api" && names[2] == "v2" && names[3] == "gifts";
-  if (!upload && !gift) return std::string(path);
-  // The words of the gift routes, and the numbers of events and packs, name no secret.
-  static const std::set<std::string> giftWords = {"", "events", "packs", "received", "rec", "take"};
+  const SecretPath* secret = nullptr;
+  for (const SecretPath& row : secretPaths()) {
+    if (names.size() <= row.start.size() + 1 || !names[0].empty()) continue;
+    if (std::equal(row.start.begin(), row.start.end(), names.begin() + 1)) secret = &row;
+  }
+  if (!secret) return std::string(path);
   std::string out;
   for (size_t i = 0; i < segments.size(); ++i) {
-    const bool secret = upload ? i >= 2 : i >= 4 && !giftWords.count(names[i]) && !decimalID(names[i]);
+    const bool hidden = i > secret->start.size() && !secret->words.count(names[i]) &&
+                        !(secret->numbersInClear && decimalID(names[i]));
     if (i > 0) out += '/';
-    out += secret ? std::string(kRedacted) : segments[i];
+    out += hidden ? std::string(kRedacted) : segments[i];
   }
   return out;
 }
@@ -553,6 +574,11 @@ bool PublisherServer::applyFaults(const httplib::Request& request, httplib::Resp
     const uint64_t generation = faultGeneration_;
     const auto start = std::chrono::steady_clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    ++heldRequests_;
+    struct Release {
+      size_t& held;
+      ~Release() { --held; }
+    } release{heldRequests_};
     while (!stopped_ && faultGeneration_ == generation && !(seconds > 0 && elapsed() >= seconds)) {
       // The server library tells a waiting handler nothing of its client: look now and then.
       stopping_.wait_for(lock, std::chrono::milliseconds(50));
@@ -619,6 +645,11 @@ void PublisherServer::handle(const httplib::Request& request, httplib::Response&
 void PublisherServer::setUploadSwitches(UploadSwitches switches) {
   std::lock_guard lock(mutex_);
   uploadSwitches_ = switches;
+}
+
+size_t PublisherServer::heldRequestCount() const {
+  std::lock_guard lock(mutex_);
+  return heldRequests_;
 }
 
 uint64_t PublisherServer::uploadsInFlight() const {
@@ -857,7 +888,10 @@ void PublisherServer::serveAPI(const std::string& path, const httplib::Request& 
   std::vector<std::string> segments = pathSegments(path);
   const bool get = request.method == "GET" || request.method == "HEAD";
   CatalogueRoutes::Context context{userID, works_, purchases_, [this](uint64_t id) { return userSummary(id); },
-                                   baseURL()};
+                                   baseURL(), [this](uint64_t id) {
+                                     auto found = users_.find(id);
+                                     return found != users_.end() && found->second->type == 0;
+                                   }};
   if (catalogue_->serve(encodedPathSegments(request.target), request, response, context)) return;
   if (serveAccountAPI(segments, request, response, userID)) return;
   if (serveProgressAPI(segments, request, response, userID)) return;

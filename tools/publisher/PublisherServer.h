@@ -133,6 +133,8 @@ class PublisherServer {
   // setControlKey) never meet them and stay out of the log.
   // Returns the fault's id, for removeFaults.
   uint64_t addFault(ServerFault fault);
+  // The requests a hold keeps waiting now.
+  size_t heldRequestCount() const;
   // Forgets every fault; held requests go on to their own replies.
   void clearFaults();
   // Forgets the faults of these ids (those still there); held requests go on.
@@ -291,6 +293,7 @@ class PublisherServer {
   std::deque<ScriptedReply> scripts_;
   std::vector<ServerFault> faults_;
   std::vector<std::pair<ReplyTwist, std::string>> replyTwists_;
+  size_t heldRequests_ = 0;  // under mutex_
   uint64_t faultGeneration_ = 0;  // counts clearFaults and removeFaults, which let held requests go
   uint64_t nextFaultID_ = 1;
   UploadSwitches uploadSwitches_;

@@ -95,6 +95,20 @@ PURCHASES = [
     {"user_id": 1002, "works_id": 2, "package_id": 2001, "purchase_time": "2026-02-03T04:05:06+0800"},
 ]
 
+# What the fixture's accounts did before the server started, as their histories
+# list it, oldest first: the reader topped up twice and bought the sample book
+# (a coupon's credits make up the rest of the balance); the others have none.
+PAST_DEPOSITS = [
+    {"user_id": 1001, "id": 101, "amount": 3000, "price": "30", "currency_code": "CNY",
+     "create_time": "2025-12-20T10:00:00+0800"},
+    {"user_id": 1001, "id": 102, "amount": 3000, "price": "30", "currency_code": "CNY",
+     "create_time": "2025-12-28T18:30:00+0800"},
+]
+PAST_PURCHASES = [
+    {"user_id": 1001, "id": 201, "works_id": 1, "title": "The Harbour and the Garden", "price": 1299,
+     "create_time": "2026-01-02T03:04:05+0800"},
+]
+
 
 HELP_DESK = {"id": 1, "name": "Help desk", "avatar": ""}
 READER = {"id": 1001, "name": "reader", "avatar": ""}
@@ -205,6 +219,7 @@ def main():
     for entry in users:
         entry["credit"] = CREDITS.get(entry["id"], 0)
     fixture = {"users": users, "works": WORKS, "unlisted_works": UNLISTED_WORKS, "chapters": CHAPTERS, "purchases": PURCHASES, "agents": AGENTS,
+               "past_deposits": PAST_DEPOSITS, "past_purchases": PAST_PURCHASES,
                "feedback": FEEDBACK}
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
     path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "resources", "publisher", "fixture.json")

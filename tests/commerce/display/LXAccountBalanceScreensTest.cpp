@@ -16,6 +16,7 @@
 #include "tests/support/FailedReplies.h"
 #include "tests/support/LoadCap.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/tools/publisher/PublisherHistory.h"
 #include "tests/web/display/PageScript.h"
 #include "tests/web/display/ProcessAppHome.h"
 #include "tools/publisher/CatalogueRoutes.h"
@@ -92,8 +93,14 @@ class LXAccountBalanceScreensTest : public ProfileFixture {
                                                UIWebViewNavigationType::LinkClicked);
   }
 
-  // Pushes a history and waits for its first page, or its error view.
+  // Pushes a history and waits for its first page, or its error view. The
+  // reader's histories hold 45 purchases and 40 top-ups: the fixture's one
+  // purchase and two top-ups, and what the test bought and deposited.
   void showHistory(LXAccountHistoryKind kind, ZKThemeStyle style = ZKThemeStyleDefault) {
+    if (!historyMade) {
+      ASSERT_NO_FATAL_FAILURE(makeHistoryRecords(*server, kBalanceReaderID, "reader", "fixture-pass-1", 44, 38));
+      historyMade = true;
+    }
     if (!LXAppContext::sharedContext()->user()) {
       ASSERT_NO_FATAL_FAILURE(signIn());
     }
@@ -116,6 +123,7 @@ class LXAccountBalanceScreensTest : public ProfileFixture {
     return queries;
   }
   bool showsMore() { return history->showsInfiniteScrolling(); }
+  bool historyMade = false;
   // Whether the page carries the dark look, and the background of its first card.
   static std::string pageLook(UIWebView& web) {
     return evaluateInPage(web,

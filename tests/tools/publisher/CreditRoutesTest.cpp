@@ -99,6 +99,27 @@ TEST_F(CreditRoutesTest, ADepositCreditsOnlyAReceiptTheStoreSigned) {
          return receipt;
        },
        0},
+      {"a receipt whose payment was given to another account", "t-9",
+       [&] {
+         Value named = purchase("t-9", "credit.6");
+         named.set("application_username", "user:1002");
+         Value receipt = Value::dictionary({{"bundle_id", "qor"}, {"in_app", Value::array({named})}});
+         SKSignReceipt(receipt, SKStoreReceiptKey());
+         named.set("application_username", "user:1001");
+         receipt.set("in_app", Value::array({named}));
+         return receipt;
+       },
+       0},
+      {"a receipt whose payment's account was dropped", "t-10",
+       [&] {
+         Value named = purchase("t-10", "credit.6");
+         named.set("application_username", "user:1002");
+         Value receipt = Value::dictionary({{"bundle_id", "qor"}, {"in_app", Value::array({named})}});
+         SKSignReceipt(receipt, SKStoreReceiptKey());
+         receipt.set("in_app", Value::array({purchase("t-10", "credit.6")}));
+         return receipt;
+       },
+       0},
       {"a receipt signed with another key", "t-6",
        [&] {
          Value receipt = receiptFor("t-6", "credit.30");
@@ -139,6 +160,117 @@ TEST_F(CreditRoutesTest, ADepositCreditsOnlyAReceiptTheStoreSigned) {
     call("POST", "credit/deposit", deposit, credited ? 200 : 400);
   }
   EXPECT_EQ(call("GET", "credit")["balance"].asUInt64(), 10000u + 600);
+}
+
+// A payment the receipt names for an account credits that account only: a
+// second account posting the payer's receipt and transaction is refused (16)
+// and credited nothing, and the payer's own deposit then credits it. A deposit
+// says whom it is for, and that must be who sends it; an anonymous account's
+// payment goes to whoever signs in on its device.
+TEST_F(CreditRoutesTest, AReceiptCreditsOnlyTheAccountItWasPaidFor) {
+  auto signInAs = [&](const char* name, const char* password) {
+    auto reply = client->Post("/service/auth2/token", httplib::Params{{"grant_type", "password"},
+                                                                       {"username", name},
+                                                                       {"password", password},
+                                                                       {"client_id", kClientID},
+                                                                       {"client_secret", kClientSecret}});
+    EXPECT_TRUE(reply && reply->status == 200);
+    return reply ? json(reply->body)["access_token"].string() : std::string();
+  };
+  auto registered = client->Post("/api/v2/account/register_device",
+                                 "{\"key\":\"" + kClientID + "\",\"secret\":\"" + kClientSecret + "\"}",
+                                 "application/json");
+  ASSERT_TRUE(registered && registered->status == 200);
+  const uint64_t anonymousID = json(registered->body)["halvik_user_id"].asUInt64();
+  const std::string readerToken = token, secondToken = signInAs("second", "fixture-pass-2");
+  Value receipt = Value::dictionary({{"bundle_id", "qor"}, {"in_app", Value::array({
+      Value::dictionary({{"transaction_id", "t-paid"}, {"product_id", "credit.6"}, {"application_username", "user:1001"}}),
+      Value::dictionary({{"transaction_id", "t-mine"}, {"product_id", "credit.6"}, {"application_username", "user:1001"}}),
+      Value::dictionary({{"transaction_id", "t-anon"}, {"product_id", "credit.6"},
+                         {"application_username", "user:" + std::to_string(anonymousID)}}),
+  })}});
+  SKSignReceipt(receipt, SKStoreReceiptKey());
+  const std::string encoded =
+      base64EncodedString(NSPropertyListSerialization::dataWithPropertyList(receipt, NSPropertyListXMLFormat_v1_0));
+  auto balanceOf = [&](uint64_t user) {
+    return server->withCatalogue([user](CatalogueRoutes& catalogue) { return catalogue.credit(user); });
+  };
+  const uint64_t secondBefore = balanceOf(1002);
+  struct Case {
+    const char* what;
+    const std::string* sender;
+    const char* transaction;
+    const char* depositFor;  // "" for a deposit that names nobody
+    int status;
+    uint64_t readerCredited, secondCredited;
+  } cases[] = {
+      {"a second account posting the payer's receipt", &secondToken, "t-paid", "user:1002", 400, 0, 0},
+      {"the same, naming the payer", &secondToken, "t-paid", "user:1001", 400, 0, 0},
+      {"the same, naming nobody", &secondToken, "t-paid", "", 400, 0, 0},
+      {"the payer, after all that", &readerToken, "t-paid", "user:1001", 200, 600, 0},
+      {"the payer's deposit naming another account", &readerToken, "t-mine", "user:1002", 400, 0, 0},
+      {"the payer's deposit of an old app, naming nobody", &readerToken, "t-mine", "", 200, 600, 0},
+      {"an anonymous account's payment, signed in on its device", &secondToken, "t-anon", "user:1002", 200, 0, 600},
+  };
+  uint64_t reader = 10000, second = secondBefore;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Value deposit = Value::dictionary({{"currency_code", "CNY"}, {"price", "6"}, {"receipt", encoded},
+                                       {"transaction_id", c.transaction}});
+    if (*c.depositFor) deposit.set("application_username", c.depositFor);
+    token = *c.sender;
+    Value reply = call("POST", "credit/deposit", deposit, c.status);
+    if (c.status == 400) {
+      EXPECT_EQ(reply["error_code"], Value(16)) << reply.description();
+    }
+    reader += c.readerCredited;
+    second += c.secondCredited;
+    EXPECT_EQ(balanceOf(1001), reader);
+    EXPECT_EQ(balanceOf(1002), second);
+  }
+}
+
+// The histories hold only what happened: the fixture's past records for its
+// accounts (as the README lists them), what was bought and deposited since,
+// and for a new account nothing at all.
+TEST_F(CreditRoutesTest, HistoriesHoldOnlyWhatHappened) {
+  auto page = [&](const std::string& path, const std::string& access, std::string* count) {
+    auto reply = client->Get(("/api/v2/" + path + "?start=0&limit=100").c_str(),
+                             httplib::Headers{{"Authorization", "Bearer " + access}});
+    EXPECT_TRUE(reply && reply->status == 200);
+    if (!reply) return Value();
+    *count = reply->get_header_value("X-Count");
+    return json(reply->body);
+  };
+  std::string count;
+  Value deposits = page("credit/deposits", token, &count);
+  EXPECT_EQ(count, "2");
+  ASSERT_EQ(deposits.count(), 2u) << deposits.description();
+  EXPECT_EQ(deposits.at(0)["create_time"], Value("2025-12-28T18:30:00+0800"));
+  EXPECT_EQ(deposits.at(1)["amount"].asUInt64(), 3000u);
+  Value purchases = page("purchases", token, &count);
+  EXPECT_EQ(count, "1");
+  ASSERT_EQ(purchases.count(), 1u) << purchases.description();
+  EXPECT_EQ(purchases.at(0)["title"], Value("The Harbour and the Garden"));
+  EXPECT_EQ(purchases.at(0)["price"].asUInt64(), 1299u);
+
+  // What is bought since leads the list, and nothing else joins it.
+  call("POST", "credit/purchase/4", Value::dictionary({{"amount", 600}}));
+  purchases = page("purchases", token, &count);
+  EXPECT_EQ(count, "2");
+  ASSERT_EQ(purchases.count(), 2u) << purchases.description();
+  EXPECT_EQ(purchases.at(0)["works_id"].asUInt64(), 4u);
+
+  auto registered = client->Post("/api/v2/account/register_device",
+                                 "{\"key\":\"" + kClientID + "\",\"secret\":\"" + kClientSecret + "\"}",
+                                 "application/json");
+  ASSERT_TRUE(registered && registered->status == 200);
+  const std::string newcomer = json(registered->body)["access_token"].string();
+  for (const char* path : {"credit/deposits", "purchases"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(page(path, newcomer, &count), Value(Value::Array{}));
+    EXPECT_EQ(count, "0");
+  }
 }
 
 // A cart bill charges only what the reader does not own, and names the rest
@@ -266,6 +398,37 @@ TEST_F(CreditRoutesTest, TheBillRefusesWhatThePurchaseWouldRefuse) {
     EXPECT_EQ(bill["excluded_works_list"].at(i)["id"].asUInt64(), 9703u + i);
     EXPECT_EQ(bill["excluded_works_list"].at(i)["reason"], Value("not_salable"));
   }
+}
+
+// A gift purchase's request key makes one pack: a repeat answers that pack and
+// charges nothing more; GET with the key finds it, and a key it never made a
+// pack under (or another giver's) finds nothing.
+TEST_F(CreditRoutesTest, AGiftRequestKeyMakesOnePack) {
+  const Value purchase =
+      Value::dictionary({{"works_id", "4"}, {"quantity", 2}, {"message", "m"}, {"request_key", "K-1"}});
+  Value first = call("POST", "credit/purchase_gift", purchase);
+  const uint64_t afterFirst = server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(1001); });
+  EXPECT_EQ(afterFirst, 10000u - 1200);
+  Value again = call("POST", "credit/purchase_gift", purchase);
+  EXPECT_EQ(again["id"], first["id"]) << again.description();
+  EXPECT_EQ(again["hash_code"], first["hash_code"]);
+  EXPECT_EQ(server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(1001); }), afterFirst);
+  EXPECT_EQ(call("GET", "credit/purchase_gift?request_key=K-1")["id"], first["id"]);
+  call("GET", "credit/purchase_gift?request_key=K-2", Value::Dictionary{}, 404);
+  // Another key is another purchase.
+  Value other = call("POST", "credit/purchase_gift",
+                     Value::dictionary({{"works_id", "4"}, {"quantity", 2}, {"message", "m"}, {"request_key", "K-2"}}));
+  EXPECT_NE(other["id"], first["id"]);
+  EXPECT_EQ(server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(1001); }), afterFirst - 1200);
+  // The key is the giver's own.
+  auto signedIn = client->Post("/service/auth2/token", httplib::Params{{"grant_type", "password"},
+                                                                        {"username", "second"},
+                                                                        {"password", "fixture-pass-2"},
+                                                                        {"client_id", kClientID},
+                                                                        {"client_secret", kClientSecret}});
+  ASSERT_TRUE(signedIn && signedIn->status == 200);
+  token = json(signedIn->body)["access_token"].string();
+  call("GET", "credit/purchase_gift?request_key=K-1", Value::Dictionary{}, 404);
 }
 
 // A gift event offers ten copies in all: each purchase under it takes from

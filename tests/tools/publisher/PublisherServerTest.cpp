@@ -525,6 +525,12 @@ TEST(PublisherRedactionTest, SecretsGiveWayInEveryForm) {
       {"an upload", redactedTarget("/uploads/5be1c0d2.png"), "/uploads/<redacted>"},
       {"an upload asked for with a query", redactedTarget("/uploads/5be1c0d2.png?x=1"), "/uploads/<redacted>?x=1"},
       {"an upload's neighbour path", redactedTarget("/api/v2/attachments"), "/api/v2/attachments"},
+      {"a gift's web address", redactedTarget("/gift/0f3e99aa-0001"), "/gift/<redacted>"},
+      {"a pack's web address", redactedTarget("/gift/pack/9f2c7a1e?from=share"), "/gift/pack/<redacted>?from=share"},
+      {"an escaped gift address", redactedTarget("/%67ift/0f3e99aa-0001"), "/%67ift/<redacted>"},
+      {"a numbered gift address", redactedTarget("/gift/12"), "/gift/<redacted>"},
+      {"the gift page's own root", redactedTarget("/gift/"), "/gift/"},
+      {"a path that only starts like one", redactedTarget("/gifts-news/9f2c7a1e"), "/gifts-news/9f2c7a1e"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected) << c.what;
 }
@@ -554,6 +560,38 @@ std::string rawExchange(int port, const std::string& bytes) {
   for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<size_t>(n));
   ::close(fd);
   return answer;
+}
+
+// A connection that says nothing, or sends its headers a line at a time and
+// stops, keeps no one else waiting: beside 2,000 idle sockets and 30 slow
+// senders a signed-in request is answered (well inside the generous bound its
+// client waits), and so is the next one once they are gone.
+TEST_F(PublisherServerTest, IdleAndSlowConnectionsHoldNoOneElse) {
+  const std::string reader = signIn()["access_token"].string();
+  std::vector<int> sockets;
+  auto open = [&]() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(server->port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    sockets.push_back(fd);
+    return fd;
+  };
+  for (int n = 0; n < 2000; ++n) open();
+  const std::string partial = "GET /api/v2/people HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: 1\r\n";
+  for (int n = 0; n < 30; ++n) ::send(open(), partial.data(), partial.size(), MSG_NOSIGNAL);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "beside them" : "after them");
+    httplib::Client fresh("127.0.0.1", server->port());
+    fresh.set_read_timeout(10, 0);
+    auto answer = fresh.Get("/api/v2/people", httplib::Headers{{"Authorization", "Bearer " + reader}});
+    ASSERT_TRUE(answer) << httplib::to_string(answer.error());
+    EXPECT_EQ(answer->status, 200);
+    for (int fd : sockets) ::close(fd);
+    sockets.clear();
+  }
 }
 
 TEST_F(PublisherServerTest, HostileRequestsLeaveTheServerServing) {
@@ -828,6 +866,14 @@ TEST_F(PublisherServerTest, ANameIsTakenOnlyWithoutControlsOrOverridesAndWithSom
       {"spaces only", "   ", false},
       {"an ideographic space only", "\xe3\x80\x80", false},
       {"bytes that are no UTF-8", "Ann\xff", false},
+      {"a zero-width space alone", "\xe2\x80\x8b", false},
+      {"a Hangul filler alone", "\xe3\x85\xa4", false},
+      {"a braille blank alone", "\xe2\xa0\x80", false},
+      {"a byte-order mark inside", "An\xef\xbb\xbfn", false},
+      {"a right-to-left mark", "Ann\xe2\x80\x8f", false},
+      {"an Arabic letter mark", "\xd8\x9c" "Ann", false},
+      {"a joiner alone", "\xe2\x80\x8d", false},
+      {"the longest name", std::string(kMaximumDisplayNameLength, 'n'), true},
   };
   for (const Case& c : cases) {
     auto result = client->Post("/account/update_profile", bearer, httplib::Params{{"name", c.name}});
@@ -842,6 +888,15 @@ TEST_F(PublisherServerTest, ANameIsTakenOnlyWithoutControlsOrOverridesAndWithSom
     EXPECT_EQ(json(result->body)["message"], Value(kUnacceptableDisplayNameMessage)) << c.what;
     EXPECT_NE(name, Value(c.name)) << c.what;
   }
+  // A byte past the length is refused as too long, with the code the app shows its message for.
+  auto tooLong = client->Post("/account/update_profile", bearer,
+                              httplib::Params{{"name", std::string(kMaximumDisplayNameLength + 1, 'n')}});
+  ASSERT_TRUE(tooLong);
+  EXPECT_EQ(errorCode(tooLong), kDisplayNameTooLongCode);
+  auto huge = client->Post("/account/update_profile", bearer, httplib::Params{{"name", std::string(1 << 20, 'n')}});
+  ASSERT_TRUE(huge);
+  // A megabyte is past the account service's body limit before it is a name.
+  EXPECT_EQ(huge->status, 413);
 }
 
 TEST_F(PublisherServerTest, ProfileUpdatesNeedABearerAndShowInPeople) {
@@ -1327,14 +1382,14 @@ TEST_F(PublisherServerTest, EveryCartLineIsAWorksAndABatchPurchaseMakesWhatItSol
   EXPECT_EQ(server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(1001); }), 5000u - 1490u);
   EXPECT_EQ(server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.cart(1001); }),
             (std::vector<uint64_t>{9703, 9704}));
-  // The purchased library and the history show both, newest first.
+  // The purchased library and the history show both, newest first, above the fixture's one purchase.
   auto library = get("/api/v2/works/library?x_includes=id", access);
   ASSERT_TRUE(library);
   EXPECT_EQ(json(library->body), Value::array({Value::dictionary({{"id", 1}}), Value::dictionary({{"id", 9701}}),
                                                Value::dictionary({{"id", 9702}})}));
   auto history = get("/api/v2/purchases?start=0&limit=2", access);
   ASSERT_TRUE(history);
-  EXPECT_EQ(history->get_header_value("X-Count"), "47");
+  EXPECT_EQ(history->get_header_value("X-Count"), "3");
   EXPECT_EQ(json(history->body).at(0)["works_id"], Value(9702));
   EXPECT_EQ(json(history->body).at(0)["price"], Value(500));
   EXPECT_EQ(json(history->body).at(1)["works_id"], Value(9701));
@@ -1593,6 +1648,25 @@ TEST_F(PublisherGiftTest, ARecipientTakesOneCopyWhichTheGiverSeesAmongTheTakers)
 
 // Whatever way a works becomes the reader's, it leaves their cart: the cart
 // lists no works the reader could not buy, and a checkout never meets one.
+// Whoever reads the request log learns no gift's code, by whichever path it
+// travelled: the gift API, the gift's web address, the pack's.
+TEST_F(PublisherGiftTest, NoPathOfTheLogCarriesAGiftsCode) {
+  const std::string giver = signIn()["access_token"].string();
+  const Value pack = buyPack(giver, 2);
+  const std::string code = pack["hash_code"].string();
+  ASSERT_FALSE(code.empty()) << pack.description();
+  const std::string recipient = newAccount();
+  for (const std::string& path : {"/gift/" + code, "/gift/pack/" + code, "/api/v2/gifts/" + code})
+    ASSERT_TRUE(get(path, recipient)) << path;
+  ASSERT_TRUE(take(code, recipient));
+  size_t giftRequests = 0;
+  for (const auto& request : server->requests()) {
+    EXPECT_EQ(request.target.find(code), std::string::npos) << request.target;
+    giftRequests += request.path.find(code) != std::string::npos;
+  }
+  EXPECT_EQ(giftRequests, 4u);
+}
+
 TEST_F(PublisherGiftTest, AWorksGrantedAnyWayLeavesTheCart) {
   const std::string reader = signIn()["access_token"].string();
   const std::string second = signIn("second", "fixture-pass-2")["access_token"].string();
