@@ -415,6 +415,7 @@ void LXPurchaseViewController::didFinishOwned() {
 void LXPurchaseViewController::loadWebView() {
   Ref<NSURL> url = LXWebTemplatesManager::sharedManager()->URLForResource("purchase", "html");
   if (!url) return setShowsErrorView(true, true);
+  LXWebTemplatesManager::sharedManager()->confineTemplatePages(*webView_);
   webView_->loadRequest(NSURLRequest(url));
 }
 

@@ -2,6 +2,8 @@
 // in English and in Chinese: a missing one shows the raw key on screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -63,15 +65,17 @@ void appendUTF8(std::string& out, uint32_t code) {
   }
 }
 
-// The C++ string literal starting at `at` (its opening quote), unescaped; the
-// index after its closing quote goes to `end`. False for what is not one.
+// The string literal starting at `at` (its opening quote, double, or single
+// as scripts write them), unescaped; the index after its closing quote goes to
+// `end`. False for what is not one.
 bool readLiteral(const std::string& text, size_t at, std::string& out, size_t& end) {
-  if (at >= text.size() || text[at] != '"') return false;
+  if (at >= text.size() || (text[at] != '"' && text[at] != '\'')) return false;
+  const char quote = text[at];
   out.clear();
   for (size_t i = at + 1; i < text.size(); ++i) {
     char c = text[i];
     if (c == '\n') return false;
-    if (c == '"') {
+    if (c == quote) {
       end = i + 1;
       return true;
     }
@@ -111,7 +115,7 @@ std::vector<std::string> callArguments(const std::string& text, size_t open) {
   size_t from = open + 1;
   for (size_t i = open + 1; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '"') {
+    if (c == '"' || c == '\'') {
       std::string skipped;
       size_t end = 0;
       if (!readLiteral(text, i, skipped, end)) return {};
@@ -299,6 +303,86 @@ TEST(LXLocalizedString, EveryLiteralKeyOfTheSourcesHasAnEnglishAndAChineseEntry)
       if (tables[use.table].count(use.key) || !reported.insert(use.table + " " + use.key).second) continue;
       ADD_FAILURE() << language << ".lproj/" << use.table << ".strings has no \"" << use.key << "\" (" << use.file
                     << ")";
+    }
+  }
+}
+
+// The template packages the app ships and the server offers: each page's
+// texts come from the package's tables ("js/texts.js" reads them).
+const char* const kTemplatePackages[] = {"resources/app.bundle/LXWebTemplates.bundle",
+                                         "resources/publisher/web-templates/1"};
+const char* const kTemplateTextsTable = "resources/app.bundle/LXWebTemplates.bundle/%s.lproj/LXWebTemplates.strings";
+
+// The keys a template file names: the first argument of its scripts' qorText
+// and qorFormat, the own text of each element marked data-text and the value
+// of each data-text-placeholder.
+void scanTemplate(const fs::path& path, std::vector<Use>& uses, std::vector<std::string>& unmarked) {
+  const std::string text = readTextFile(path.string());
+  const std::string file = fs::relative(path, sourceDir()).string();
+  for (const char* function : {"qorText", "qorFormat"}) {
+    forEachCall(text, function, [&](size_t at, const std::vector<std::string>& arguments) {
+      // The helpers' own definitions name no key.
+      if (text.compare(at > 9 ? at - 9 : 0, 9, "function ") == 0) return;
+      std::vector<std::string> keys = keysOf(arguments[0], {});
+      if (keys.empty()) unmarked.push_back(file + ": " + function + "(" + arguments[0] + ")");
+      for (const std::string& key : keys) uses.push_back({"LXWebTemplates", key, file});
+    });
+  }
+  for (size_t at = text.find(" data-text"); at != std::string::npos; at = text.find(" data-text", at + 1)) {
+    if (text.compare(at, 23, " data-text-placeholder=") == 0) {
+      std::string key;
+      size_t end = 0;
+      if (readLiteral(text, at + 23, key, end)) uses.push_back({"LXWebTemplates", key, file});
+      continue;
+    }
+    const size_t close = text.find('>', at);
+    if (close == std::string::npos) break;
+    const std::string own = trimmed(text.substr(close + 1, text.find('<', close) - close - 1));
+    if (!own.empty()) uses.push_back({"LXWebTemplates", own, file});
+  }
+  // Markup's own words outside a data-text element show whatever the language.
+  if (path.extension() != ".html") return;
+  const size_t body = text.find("<body");
+  for (size_t close = text.find('>', body); body != std::string::npos && close != std::string::npos;
+       close = text.find('>', close + 1)) {
+    const size_t open = text.rfind('<', close);
+    const std::string tag = text.substr(open, close - open);
+    if (tag.rfind("<script", 0) == 0 || tag.rfind("<style", 0) == 0) {
+      close = text.find(tag.rfind("<script", 0) == 0 ? "</script>" : "</style>", close);
+      if (close == std::string::npos) break;
+      continue;
+    }
+    const std::string own = trimmed(text.substr(close + 1, text.find('<', close) - close - 1));
+    const bool words = std::any_of(own.begin(), own.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+    if (words && tag.find(" data-text") == std::string::npos) unmarked.push_back(file + ": " + own);
+  }
+}
+
+TEST(LXLocalizedString, EveryTextOfTheTemplatePagesHasAnEnglishAndAChineseEntry) {
+  std::vector<Use> uses;
+  std::vector<std::string> unmarked;
+  for (const char* package : kTemplatePackages) {
+    for (const auto& entry : fs::recursive_directory_iterator(sourceDir() + "/" + package)) {
+      const std::string extension = entry.path().extension().string();
+      if (entry.is_regular_file() && (extension == ".html" || extension == ".js")) scanTemplate(entry.path(), uses, unmarked);
+    }
+  }
+  for (const std::string& text : unmarked) ADD_FAILURE() << "a text outside the tables: " << text;
+  // The scan sees the texts of the pages everybody meets.
+  std::set<std::string> seen;
+  for (const Use& use : uses) seen.insert(use.key);
+  for (const char* known : {"Balance", "Add to cart", "Reviews (%@)", "%@ credits", "Nothing found", "Top-up history",
+                            "Keep this purchase private", "%@ expired"})
+    EXPECT_TRUE(seen.count(known)) << known;
+  for (const char* language : kLanguages) {
+    char path[256];
+    std::snprintf(path, sizeof path, kTemplateTextsTable, language);
+    Value::Dictionary table;
+    EXPECT_TRUE(parseStringsTable(readTextFile(sourceDir() + "/" + path), table)) << path;
+    std::set<std::string> reported;
+    for (const Use& use : uses) {
+      if (table.count(use.key) || !reported.insert(use.key).second) continue;
+      ADD_FAILURE() << path << " has no \"" << use.key << "\" (" << use.file << ")";
     }
   }
 }

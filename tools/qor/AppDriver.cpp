@@ -4,9 +4,13 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "app/LXUser.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSFileManager.h"
 #include "foundation/ZKRandomElement.h"
 #include "net/stats/HVKMobileStatEventStorage.h"
 #include "platform/foundation/AppNotifications.h"
@@ -167,9 +171,64 @@ Ref<LXExtendedReaderViewController> QorAppDriver::topReaderScreen() const {
   return std::dynamic_pointer_cast<LXExtendedReaderViewController>(frontController());
 }
 
+namespace {
+
+constexpr const char* kScriptTextTables[] = {"Localizable", "LXReaderCore", "Zorakit"};
+
+// The app's English table, read once: scripts are written in English.
+const Value::Dictionary& englishTable(const std::string& table) {
+  static std::mutex lock;
+  static std::map<std::string, Value::Dictionary> tables;
+  std::lock_guard<std::mutex> held(lock);
+  auto [entry, added] = tables.try_emplace(table);
+  if (added) {
+    const std::string path = NSBundle::mainBundle()->bundlePath() + "/en.lproj/" + table + ".strings";
+    if (auto bytes = NSFileManager::defaultManager()->contentsAtPath(path)) parseStringsTable(bytes->view(), entry->second);
+  }
+  return entry->second;
+}
+
+// A script's text, then what the app shows in its language for every key
+// whose English it is.
+std::vector<std::string> readingsOf(const std::string& text) {
+  std::vector<std::string> readings{text};
+  const Ref<NSBundle> bundle = NSBundle::mainBundle();
+  for (const char* table : kScriptTextTables) {
+    for (const auto& [key, english] : englishTable(table)) {
+      if (!english.isString() || english.string() != text) continue;
+      std::string shown = bundle->localizedStringForKey(key, "", table);
+      if (std::find(readings.begin(), readings.end(), shown) == readings.end()) readings.push_back(std::move(shown));
+    }
+  }
+  return readings;
+}
+
+template <typename Find>
+std::vector<Ref<UIView>> viewsReading(const std::string& text, Find find) {
+  for (const std::string& reading : readingsOf(text)) {
+    std::vector<Ref<UIView>> found = find(reading);
+    if (!found.empty()) return found;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<Ref<UIView>> QorAppDriver::touchableViewsReading(const std::string& text) const {
+  return viewsReading(text, [&](const std::string& reading) {
+    return UIAccessibilityFindTouchableViewsWithText(*delegate_->window(), reading);
+  });
+}
+
+std::vector<Ref<UIView>> QorAppDriver::visibleViewsReading(const std::string& text) const {
+  return viewsReading(text, [&](const std::string& reading) {
+    return UIAccessibilityFindVisibleViewsWithText(*delegate_->window(), reading);
+  });
+}
+
 bool QorAppDriver::tapText(const std::string& text, std::string& failure) {
   quiesce(kWaitWallCapSeconds);
-  const std::vector<Ref<UIView>> found = UIAccessibilityFindTouchableViewsWithText(*delegate_->window(), text);
+  const std::vector<Ref<UIView>> found = touchableViewsReading(text);
   if (found.empty()) return failure = "nothing to tap reads \"" + text + "\"", false;
   const CGRect frame = inWindow(*found.front());
   std::printf("tap \"%s\": %s %s (%zu matched)\n", text.c_str(), found.front()->className().c_str(),

@@ -336,7 +336,7 @@ class AppSession : public QorAppDriver {
     } else if (verb == "expect") {
       if (words.size() != 1) return failure = "expect \"TEXT\"", false;
       quiesce(kWaitWallCapSeconds);
-      const std::vector<Ref<UIView>> shown = UIAccessibilityFindVisibleViewsWithText(*delegate()->window(), words[0]);
+      const std::vector<Ref<UIView>> shown = visibleViewsReading(words[0]);
       if (shown.empty()) return failure = "nothing on screen reads " + inQuotes(words[0]), false;
       std::printf("expect %s: %s %s\n", inQuotes(words[0]).c_str(), shown.front()->className().c_str(),
                   NSStringFromCGRect(inWindow(*shown.front())).c_str());
@@ -630,7 +630,7 @@ class AppSession : public QorAppDriver {
       front = frontController();
       if (!front || !front->isViewLoaded()) return false;
       for (const char* text : kWaysBack) {
-        for (const Ref<UIView>& view : UIAccessibilityFindTouchableViewsWithText(*delegate()->window(), text)) {
+        for (const Ref<UIView>& view : touchableViewsReading(text)) {
           if (!view->isDescendantOfView(front->view().get())) continue;
           button = view;
           said = text;
@@ -691,12 +691,12 @@ class AppSession : public QorAppDriver {
   std::vector<Ref<UIView>> awaitText(const std::string& text) {
     std::vector<Ref<UIView>> shown;
     if (!awaitOnScreen([&] {
-          shown = UIAccessibilityFindVisibleViewsWithText(*delegate()->window(), text);
+          shown = visibleViewsReading(text);
           return !shown.empty();
         }))
       return {};
     settle(kTouchSettleSeconds);
-    return UIAccessibilityFindVisibleViewsWithText(*delegate()->window(), text);
+    return visibleViewsReading(text);
   }
 
   // Runs the clock for `seconds` in frames, then waits for the app to be
