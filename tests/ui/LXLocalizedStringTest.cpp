@@ -220,11 +220,19 @@ void forEachCall(const std::string& text, const std::string& function, Visit vis
   }
 }
 
-// The file's own helpers that hand their first parameter to a lookup: their
-// calls with a literal are lookups too. A helper's head starts a line.
-std::map<std::string, std::string> fileWrappers(const std::string& text,
-                                                const std::map<std::string, std::string>& constants) {
-  std::map<std::string, std::string> wrappers;
+// A lookup or a helper around one: the table it reads and the argument that
+// names the key.
+struct Lookup {
+  std::string table;
+  size_t keyArgument = 0;
+};
+
+// The file's own helpers that hand one of their parameters to a lookup as its
+// key: their calls with a literal there are lookups too. A helper's head
+// starts a line.
+std::map<std::string, Lookup> fileWrappers(const std::string& text,
+                                           const std::map<std::string, std::string>& constants) {
+  std::map<std::string, Lookup> wrappers;
   for (const auto& [function, table] : kLookups) {
     forEachCall(text, function, [&](size_t at, const std::vector<std::string>& arguments) {
       size_t head = at;
@@ -235,29 +243,35 @@ std::map<std::string, std::string> fileWrappers(const std::string& text,
       head = head == std::string::npos ? 0 : head + 1;
       const size_t open = text.find('(', head);
       if (open == std::string::npos || open >= at) return;
-      const size_t firstEnd = text.find_first_of(",)", open);
-      std::string parameter = nameBefore(text, firstEnd);
-      if (parameter.empty() || (arguments[0] != parameter && arguments[0] != "std::string(" + parameter + ")"))
-        return;
-      if (auto read = tableOf(function, table, arguments, constants)) wrappers[nameBefore(text, open)] = *read;
+      const std::vector<std::string> parameters = callArguments(text, open);
+      for (size_t index = 0; index < parameters.size(); ++index) {
+        const std::string& parameter = parameters[index];
+        const std::string name = nameBefore(parameter, parameter.find('=') == std::string::npos
+                                                           ? parameter.size()
+                                                           : parameter.find('='));
+        if (name.empty() || (arguments[0] != name && arguments[0] != "std::string(" + name + ")")) continue;
+        if (auto read = tableOf(function, table, arguments, constants)) wrappers[nameBefore(text, open)] = {*read, index};
+      }
     });
   }
   return wrappers;
 }
 
-// Calls of the lookups, and of the file's helpers around them, whose first
+// Calls of the lookups, and of the file's helpers around them, whose key
 // argument names its keys.
 void scanFile(const fs::path& path, std::vector<Use>& uses) {
   const std::string text = readTextFile(path.string());
   const std::map<std::string, std::string> constants = textConstants(text);
-  std::map<std::string, std::string> lookups(kLookups.begin(), kLookups.end());
+  std::map<std::string, Lookup> lookups;
+  for (const auto& [function, table] : kLookups) lookups[function] = {table, 0};
   lookups.merge(fileWrappers(text, constants));
   const std::string file = fs::relative(path, sourceDir()).string();
-  for (const auto& [function, table] : lookups) {
+  for (const auto& [function, lookup] : lookups) {
     forEachCall(text, function, [&](size_t, const std::vector<std::string>& arguments) {
-      std::optional<std::string> read = tableOf(function, table, arguments, constants);
+      if (lookup.keyArgument >= arguments.size()) return;
+      std::optional<std::string> read = tableOf(function, lookup.table, arguments, constants);
       if (!read) return;
-      for (const std::string& key : keysOf(arguments[0], constants)) {
+      for (const std::string& key : keysOf(arguments[lookup.keyArgument], constants)) {
         uses.push_back({*read, key, file});
         // The count of one has its own entry.
         if (function == "lx_localizedQuantity") uses.push_back({*read, key + "[quantity=1]", file});
@@ -290,7 +304,7 @@ TEST(LXLocalizedString, EveryLiteralKeyOfTheSourcesHasAnEnglishAndAChineseEntry)
   for (const char* known : {"LXWorksProfileViewController.status.didAddToCart", "Network failure",
                             "reader-loading-view.reattempt-button.title", "Hot queries", "Previous queries",
                             "Search article/book/maga", "Clean up local data: %@", "Copy succeeded",
-                            "annotation-view-controller.number-of-annotations-%lu[quantity=1]"})
+                            "annotation-view-controller.number-of-annotations-%lu[quantity=1]", "ToC"})
     EXPECT_TRUE(seen.count(known)) << known;
   for (const IndirectKey& indirect : kIndirectKeys) uses.push_back({indirect.table, indirect.key, "(indirect)"});
 
