@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <tuple>
 
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/web/WebEngine.h"
 #include "tests/support/LoadCap.h"
+#include "tests/support/ScopedMainBundleLanguage.h"
 #include "tests/support/TempDir.h"
 #include "web/base/LXWebErrorView.h"
 #include "web/base/LXWebLoadingView.h"
+#include "web/base/LXWebTemplatesManager.h"
 
 namespace {
 
@@ -89,6 +92,44 @@ class LXWebViewTest : public ::testing::Test {
   Ref<LXWebView> webView;
   std::shared_ptr<Recorder> delegate;
 };
+
+// A template page reads its texts in the app's language: its marked
+// elements and what its scripts write.
+TEST_F(LXWebViewTest, ATemplatePageShowsTheTextsOfTheAppsLanguage) {
+  struct Case {
+    const char* locale;
+    const char* written;  // by the page's script
+    const char* marked;   // in its markup
+  } const cases[] = {
+      {"zh_CN.UTF-8", "全部分类 暂无内容", "余额 优惠券 已购作品"},
+      {"en_US.UTF-8", "All categories Nothing here yet", "Balance Coupons My Library"},
+  };
+  // The package links the templates of the app's own bundle, not of a copy
+  // that goes with its language.
+  LXWebTemplatesManager::sharedManager();
+  for (const Case& c : cases) {
+    ScopedMainBundleLanguage language(c.locale);
+    for (const auto& [page, script, expected] :
+         {std::tuple{"store-index", "window.category_uri = 'qor://p/categories'; renderSections('[]');"
+                                    "[document.getElementById('category-link').textContent,"
+                                    " document.querySelector('.empty').textContent].join(' ')",
+                     c.written},
+          std::tuple{"mine", "[document.getElementById('balance-link').lastChild.textContent,"
+                             " document.getElementById('coupon-link').lastChild.textContent,"
+                             " document.querySelector('#purchased-link .title').textContent].join(' ')",
+                     c.marked}}) {
+      Ref<LXWebView> shown = LXWebView::create({0, 0, 375, 667});
+      window->addSubview(shown);
+      shown->layoutIfNeeded();
+      shown->loadTemplateWithResource(page, "html");
+      ASSERT_TRUE(pumpMainUntil([&] { return shown->uiWebView() && !shown->uiWebView()->isLoading(); },
+                                kLoadCapSeconds));
+      EXPECT_EQ(shown->uiWebView()->stringByEvaluatingJavaScriptFromString(script), std::optional<std::string>(expected))
+          << c.locale << " " << page;
+      shown->removeFromSuperview();
+    }
+  }
+}
 
 TEST_F(LXWebViewTest, AScriptAskedForBeforeTheFirstLayoutRunsOnceThePageLoadedBeforeTheLoadingViewGoes) {
   window->addSubview(webView);
