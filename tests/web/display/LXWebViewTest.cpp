@@ -100,9 +100,12 @@ TEST_F(LXWebViewTest, ATemplatePageShowsTheTextsOfTheAppsLanguage) {
     const char* locale;
     const char* written;  // by the page's script
     const char* marked;   // in its markup
+    const char* balance;  // the balance page's links
+    const char* amounts;  // a top-up's and a purchase's, as the native screens write them
   } const cases[] = {
-      {"zh_CN.UTF-8", "全部分类 暂无内容", "余额 优惠券 已购作品"},
-      {"en_US.UTF-8", "All categories Nothing here yet", "Balance Coupons My Library"},
+      {"zh_CN.UTF-8", "全部分类 暂无内容", "余额 优惠券 已购作品", "充值 棠币常见问题", "+30.00 棠币 12.99 棠币"},
+      {"en_US.UTF-8", "All categories Nothing here yet", "Balance Coupons My Library", "Top up Questions about credits",
+       "+30.00 credits 12.99 credits"},
   };
   // The package links the templates of the app's own bundle, not of a copy
   // that goes with its language.
@@ -117,7 +120,14 @@ TEST_F(LXWebViewTest, ATemplatePageShowsTheTextsOfTheAppsLanguage) {
           std::tuple{"mine", "[document.getElementById('balance-link').lastChild.textContent,"
                              " document.getElementById('coupon-link').lastChild.textContent,"
                              " document.querySelector('#purchased-link .title').textContent].join(' ')",
-                     c.marked}}) {
+                     c.marked},
+          std::tuple{"balance", "[document.getElementById('deposit-link').textContent,"
+                                " document.getElementById('faq-link').textContent].join(' ')",
+                     c.balance},
+          std::tuple{"deposit-history", "renderSections(JSON.stringify([{amount: 3000, price: '30.00'}]));"
+                                        "document.querySelector('.record .title').textContent + ' ' +"
+                                        "qorCredits.amount(1299)",
+                     c.amounts}}) {
       Ref<LXWebView> shown = LXWebView::create({0, 0, 375, 667});
       window->addSubview(shown);
       shown->layoutIfNeeded();
