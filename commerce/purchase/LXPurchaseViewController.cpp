@@ -463,6 +463,7 @@ void LXPurchaseViewController::billAgainAfterRefusal() {
 void LXPurchaseViewController::loadWebView() {
   Ref<NSURL> url = LXWebTemplatesManager::sharedManager()->URLForResource("purchase", "html");
   if (!url) return setShowsErrorView(true, true);
+  LXWebTemplatesManager::sharedManager()->confineTemplatePages(*webView_);
   webView_->loadRequest(NSURLRequest(url));
 }
 

@@ -9,7 +9,6 @@ Ref<WKWebView> WKWebView::create(CGRect frame) { return std::make_shared<WKWebVi
 WKWebView::WKWebView(CGRect frame) : WebPageView(frame) {}
 
 void WKWebView::pageWasCreated(WebPage& page) {
-  for (const auto& source : documentStartScripts_) page.addDocumentStartScript(source);
   for (const auto& [name, handler] : messageHandlers_) page.addMessageHandler(name);
 }
 
@@ -37,10 +36,7 @@ void WKWebView::stopLoading() {
 
 bool WKWebView::isLoading() { return hasPage() && page()->isLoading(); }
 
-void WKWebView::addUserScriptAtDocumentStart(const std::string& source) {
-  documentStartScripts_.push_back(source);
-  if (hasPage()) page()->addDocumentStartScript(source);
-}
+void WKWebView::addUserScriptAtDocumentStart(const std::string& source) { addDocumentStartScript(source); }
 
 void WKWebView::addScriptMessageHandler(Weak<WKScriptMessageHandlerWithReply> handler, const std::string& name) {
   bool added = messageHandlers_.find(name) == messageHandlers_.end();

@@ -99,7 +99,6 @@ class WKWebView : public WebPageView {
   void failForWantOfDisplay();
 
   Weak<WKNavigationDelegate> delegate_;
-  std::vector<std::string> documentStartScripts_;
   std::map<std::string, Weak<WKScriptMessageHandlerWithReply>> messageHandlers_;
   std::string title_;
   std::string url_;

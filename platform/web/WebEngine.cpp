@@ -3,9 +3,12 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "platform/web/WebPage.h"
 
@@ -227,6 +230,17 @@ bool WebEngine::iterateUntil(const std::function<bool()>& done, double capSecond
 }
 
 void WebEngine::pageCreated() {
+  // Pages of the web ask in the app's own languages ("Accept-Language"), the
+  // ones its tables are read in, not in whatever the environment says; a
+  // page made after the bundle changed asks in the new ones.
+  std::vector<std::string> languages;
+  for (const std::string& language : NSBundle::mainBundle()->preferredLocalizations())
+    if (language != "Base") languages.push_back(language);
+  std::vector<const char*> names;
+  for (const std::string& language : languages) names.push_back(language.c_str());
+  names.push_back(nullptr);
+  if (context_ && names.size() > 1)
+    webkit_web_context_set_preferred_languages(WEBKIT_WEB_CONTEXT(context_), names.data());
   if (pages_++ > 0) return;
   pollSource_ = RunLoop::main()->attachPollSource(
       [] {

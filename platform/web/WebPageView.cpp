@@ -1,5 +1,6 @@
 #include "platform/web/WebPageView.h"
 
+#include <algorithm>
 #include <glib.h>
 #include <utility>
 
@@ -100,6 +101,7 @@ WebPage* WebPageView::page() {
   page_ = WebPage::create(this);
   if (!page_) return nullptr;
   page_->confineFileDocumentsTo(fileDirectories_);
+  for (const auto& source : documentStartScripts_) page_->addDocumentStartScript(source);
   sizePage();
   pageWasCreated(*page_);
   return page_.get();
@@ -133,6 +135,13 @@ bool WebPageView::displayLayer(CALayer&) {
 void WebPageView::confineFileDocumentsTo(std::vector<std::string> directories) {
   fileDirectories_ = directories;
   if (page_) page_->confineFileDocumentsTo(std::move(directories));
+}
+
+void WebPageView::addDocumentStartScript(const std::string& source) {
+  if (std::find(documentStartScripts_.begin(), documentStartScripts_.end(), source) != documentStartScripts_.end())
+    return;
+  documentStartScripts_.push_back(source);
+  if (page_) page_->addDocumentStartScript(source);
 }
 
 void WebPageView::setTrustedDirectory(std::string directory) {

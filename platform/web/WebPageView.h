@@ -53,6 +53,10 @@ class WebPageView : public UIView, public UITextInput, protected WebPageClient {
   // (and the app's own URLs), and never another host; see WebPage.
   void confineFileDocumentsTo(std::vector<std::string> directories);
 
+  // Runs at the start of every later document of the main frame; a script
+  // already added is not added twice.
+  void addDocumentStartScript(const std::string& source);
+
   // Answers "qor" URLs of the app's own (bridge URLs never reach it).
   void setSchemeHandler(std::function<std::optional<WebSchemeReply>(const std::string& url)> handler) {
     schemeHandler_ = std::move(handler);
@@ -175,6 +179,7 @@ class WebPageView : public UIView, public UITextInput, protected WebPageClient {
   std::function<bool(const std::string&)> mainFrameTapRequired_;
   std::function<void(const std::string&)> mainFrameTapRefused_;
   std::vector<std::string> fileDirectories_;
+  std::vector<std::string> documentStartScripts_;
   std::function<std::optional<WebSchemeReply>(const std::string&)> schemeHandler_;
   // Secrets issued for trusted targets since the main frame's last commit,
   // with the address each was issued for; and the secret of the document

@@ -31,12 +31,6 @@ constexpr const char* kSwitchCell = "switchCell";
 constexpr const char* kHeader = "header";
 
 // Fills the first "%@" of a localised format.
-std::string format(const std::string& key, const std::string& argument) {
-  std::string text = lx_localizedString(key);
-  if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, argument);
-  return text;
-}
-
 std::string displayName() {
   Value name = NSBundle::mainBundle()->objectForInfoDictionaryKey("CFBundleDisplayName");
   return name.isString() ? name.string() : std::string();
@@ -105,7 +99,7 @@ Ref<LXSettingsSection> LXSettingsViewController::lx_shareSection() {
     if (bridge->token().empty()) return lx_localizedString("Bind Weibo account");
     std::string name = bridge->screenName();
     if (name.empty()) return lx_localizedString("Logout Weibo account");
-    return format("Logout Weibo account: %@", name);
+    return lx_localizedFormat("Logout Weibo account: %@", name);
   };
   weibo->handlerBlock = [weak](const Value&) {
     if (auto self = weak.lock()) self->bindOrUnbindWeibo();
@@ -147,7 +141,7 @@ Ref<LXSettingsSection> LXSettingsViewController::lx_dataSection() {
   clean->titleBlock = [weak] {
     auto self = weak.lock();
     if (!self || self->userDataSize_ == 0) return lx_localizedString("Clean up local data");
-    return format("Clean up local data: %@", NSByteCountFormatter::stringFromByteCount(
+    return lx_localizedFormat("Clean up local data: %@", NSByteCountFormatter::stringFromByteCount(
                                                   self->userDataSize_, NSByteCountFormatterCountStyle::File));
   };
   clean->handlerBlock = [weak](const Value&) {
@@ -159,7 +153,7 @@ Ref<LXSettingsSection> LXSettingsViewController::lx_dataSection() {
 Ref<LXSettingsSection> LXSettingsViewController::lx_miscSection() {
   Weak<LXSettingsViewController> weak = weakSelfAs<LXSettingsViewController>();
   auto rate = item(LXSettingsItemTypeButton);
-  rate->title = format("Like %@", displayName());
+  rate->title = lx_localizedFormat("Like %@", displayName());
   rate->handlerBlock = [weak](const Value&) {
     if (auto self = weak.lock()) self->lx_rateInAppStore();
   };
@@ -179,7 +173,7 @@ Ref<LXSettingsSection> LXSettingsViewController::lx_miscSection() {
     if (auto self = weak.lock()) self->openChangeLog();
   };
   auto about = item(LXSettingsItemTypeButton);
-  about->title = format("About %@", displayName());
+  about->title = lx_localizedFormat("About %@", displayName());
   about->handlerBlock = [weak](const Value&) {
     if (auto self = weak.lock()) self->pushScreen(LXAboutViewController::kClassName);
   };

@@ -7,6 +7,7 @@
 #include "tests/support/LoadCap.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/ParamName.h"
+#include "tests/support/ScopedMainBundleLanguage.h"
 #include "tests/web/display/PageScript.h"
 #include "tools/publisher/PublisherServer.h"
 #include "ui/controls/LXIconButton.h"
@@ -88,6 +89,23 @@ class LXAccountCommonWebViewControllerTest : public AccountFixture {
 
   std::unique_ptr<PublisherServer> server;
 };
+
+// The app in Chinese asks the server for its pages in Chinese, and the
+// server's registration page answers in it.
+TEST_F(LXAccountCommonWebViewControllerTest, TheRegisterPageFollowsTheAppsLanguage) {
+  ScopedMainBundleLanguage chinese("zh_CN.UTF-8");
+  auto screen = std::make_shared<LXSignUpViewController>();
+  ASSERT_TRUE(showLoaded(screen, "创建账号"));
+  EXPECT_FALSE(pageHas(screen, "Create an account"));
+  EXPECT_EQ(evaluateInPage(*screen->webView(), "document.getElementById('username').placeholder"), "用户名");
+  EXPECT_EQ(evaluateInPage(*screen->webView(), "document.getElementById('register-button').textContent"), "注册");
+  std::string asked;
+  for (const auto& request : server->requests())
+    if (request.path == "/app/register")
+      for (const auto& [name, value] : request.headers)
+        if (name == "Accept-Language") asked = value;
+  EXPECT_EQ(asked.rfind("zh", 0), 0u) << asked;
+}
 
 TEST_F(LXAccountCommonWebViewControllerTest, TheServedRegisterPageSignsInANewUser) {
   auto screen = std::make_shared<LXSignUpViewController>();

@@ -16,6 +16,7 @@
 #include "platform/foundation/NSByteCountFormatter.h"
 #include "platform/uikit/UIAlertController.h"
 #include "shell/settings/LXAboutViewController.h"
+#include "tests/support/ScopedMainBundleLanguage.h"
 #include "ui/alerts/LXReaderOneShotAlertController.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/LXLocalizedString.h"
@@ -194,6 +195,20 @@ TEST_F(LXSettingsViewControllerTest, TheCleanUpRowShowsTheMeasuredSize) {
   waitForSize();
   EXPECT_GE(screen->userDataSize(), 1'200'000);
   EXPECT_EQ(textOf("Clean up"), "Clean up local data: " + NSByteCountFormatter::stringFromByteCount(screen->userDataSize()));
+}
+
+// In Chinese the rows with a value are Chinese around it: the size and the
+// app's name.
+TEST_F(LXSettingsViewControllerTest, TheRowsWithAValueReadInChinese) {
+  ScopedMainBundleLanguage chinese("zh_CN.UTF-8");
+  std::ofstream(NSTemporaryDirectory() + "/big.bin") << std::string(130'000, 'x');
+  show();
+  screen->lx_updateUserDataSize();
+  waitForSize();
+  EXPECT_EQ(textOf("清除本地数据"),
+            "清除本地数据：" + NSByteCountFormatter::stringFromByteCount(screen->userDataSize()));
+  EXPECT_EQ(textOf("给 "), "给 Qor 评分");
+  EXPECT_EQ(textOf("关于"), "关于 Qor");
 }
 
 TEST_F(LXSettingsViewControllerTest, TheFeedbackBadgeFollowsTheUnreadCount) {

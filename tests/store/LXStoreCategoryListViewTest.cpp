@@ -5,6 +5,7 @@
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "store/categories/LXStoreCategoryListCells.h"
+#include "tests/support/ScopedMainBundleLanguage.h"
 #include "tests/store/StorePublisher.h"
 #include "tests/support/TempDir.h"
 #include "ui/controls/LXReaderActivityIndicatorView.h"
@@ -121,6 +122,23 @@ TEST_F(LXStoreCategoryListViewTest, TheScreensNamesShowWholeOnThePhone) {
     tapFirstLevel(*view, row);
     view->layoutIfNeeded();
     expectWhole(*view->secondLevelCollectionView());
+  }
+}
+
+// The row for a whole first-level category names it in the app's language,
+// apart from the text around it.
+TEST_F(LXStoreCategoryListViewTest, TheWholeCategoryRowReadsInTheAppsLanguage) {
+  for (const auto& [locale, text] : {std::pair{"en_US.UTF-8", "All of Science"}, std::pair{"zh_CN.UTF-8", "全部 Science"}}) {
+    ScopedMainBundleLanguage language(locale);
+    auto view = LXStoreCategoryListView::create(CGRectMake(0, 0, 320, 480), manager);
+    ASSERT_TRUE(pumpMainUntil([&] { return manager->categories().has_value(); }));
+    pumpMainUntilIdle();
+    view->layoutIfNeeded();
+    view->setSelectedCategoryID(33);
+    auto aggregate = std::dynamic_pointer_cast<_LXStoreCategoryListView_SecondLevelCollectionViewAggregateCell>(
+        view->cellForItemAtIndexPath(*view->secondLevelCollectionView(), NSIndexPath::indexPathForItem(0, 0)));
+    ASSERT_TRUE(aggregate);
+    EXPECT_EQ(aggregate->titleLabel()->text(), text) << locale;
   }
 }
 

@@ -68,7 +68,7 @@ TEST(LXStoreSearchBarTest, DefaultsAndUnchangedSettings) {
   EXPECT_TRUE(bar->searchFieldBackgroundColor()->isEqual(*zk_whiteColor()));
   EXPECT_TRUE(bar->searchFieldBorderColor()->isEqual(*zk_lightGrayColor()));
   ASSERT_NE(bar->searchField()->attributedPlaceholder(), nullptr);
-  EXPECT_EQ(bar->searchField()->attributedPlaceholder()->string(), "Search article/book/maga");
+  EXPECT_EQ(bar->searchField()->attributedPlaceholder()->string(), "Articles, books, magazines");
   bar->layoutIfNeeded();
   Ref<UIImage> drawn = bar->backgroundImage();
   // The same colour again asks for no new layout, so nothing is drawn anew.
@@ -167,8 +167,8 @@ TEST(LXStoreSearchBarTest, TheToolbarHoldingTheBarChoosesItsPrompt) {
   } cases[] = {
       {"the shelf's toolbar, which makes the bar by name", shelf, shelf->searchBar(), "Search books in shelf"},
       {"the purchased list's toolbar", purchased, purchasedBar, "Search owned books"},
-      {"the store's toolbar", store, store->searchBar(), "Search article/book/maga"},
-      {"no toolbar", alone, alone, "Search article/book/maga"},
+      {"the store's toolbar", store, store->searchBar(), "Articles, books, magazines"},
+      {"no toolbar", alone, alone, "Articles, books, magazines"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -12,6 +12,7 @@
 #include "net/shared/HVKJSONSerialization.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/SecureRandom.h"
+#include "tools/publisher/PageLanguage.h"
 #include "tools/publisher/PublisherReplies.h"
 #include "tools/publisher/PublisherServer.h"
 
@@ -39,23 +40,23 @@ constexpr const char* kAccountPageStyle =
 // JSON with the app's API key and show the server's message on a refusal.
 constexpr const char* kAccountRegisterBody = R"HTML(
 <div id="register" class="part">
-<h1>Create an account</h1>
+<h1>{{Create an account}}</h1>
 <form id="register-form">
-<input id="username" name="username" placeholder="User name" autocomplete="off">
-<input id="password" name="password" type="password" placeholder="Password">
-<button id="register-button" type="submit">Sign Up</button>
+<input id="username" name="username" placeholder="{{User name}}" autocomplete="off">
+<input id="password" name="password" type="password" placeholder="{{Password}}">
+<button id="register-button" type="submit">{{Sign Up}}</button>
 </form>
 <p id="message"></p>
-<p>Already registered? <a id="login" href="/app/login">Sign in</a></p>
+<p>{{Already registered?}} <a id="login" href="/app/login">{{Sign in}}</a></p>
 </div>
 <div id="forget" class="part">
-<h1>Reset your password</h1>
+<h1>{{Reset your password}}</h1>
 <form id="forget-form">
-<input id="email" name="email" placeholder="Email" autocomplete="off">
-<button id="forget-button" type="submit">Send a reset link</button>
+<input id="email" name="email" placeholder="{{Email}}" autocomplete="off">
+<button id="forget-button" type="submit">{{Send a reset link}}</button>
 </form>
 <p id="forget-message"></p>
-<p>Remembered it? <a href="/app/login">Sign in</a></p>
+<p>{{Remembered it?}} <a href="/app/login">{{Sign in}}</a></p>
 </div>
 <script>
 (function() {
@@ -78,7 +79,7 @@ constexpr const char* kAccountRegisterBody = R"HTML(
       try { answer = JSON.parse(request.responseText); } catch (e) {}
       done(request.status, answer);
     };
-    request.onerror = function() { done(0, {message: 'The server cannot be reached.'}); };
+    request.onerror = function() { done(0, {message: '{{The server cannot be reached.}}'}); };
     request.send(JSON.stringify(body));
   }
   document.getElementById('register-form').addEventListener('submit', function(event) {
@@ -88,7 +89,7 @@ constexpr const char* kAccountRegisterBody = R"HTML(
                            username: document.getElementById('username').value,
                            password: document.getElementById('password').value}, function(status, answer) {
       if (status !== 200) {
-        document.getElementById('message').textContent = answer.message || 'Registration failed.';
+        document.getElementById('message').textContent = answer.message || '{{Registration failed.}}';
         return;
       }
       var prefix = app.uri && app.uri.registerSuccess;
@@ -106,11 +107,17 @@ constexpr const char* kAccountRegisterBody = R"HTML(
 </script>
 )HTML";
 
-void accountPage(httplib::Response& response, int status, const std::string& title, const std::string& body) {
+// A page in the language the request asks for; "{{English}}" marks its texts.
+void accountPage(const httplib::Request& request, httplib::Response& response, int status, const std::string& title,
+                 const std::string& body) {
+  const std::string language = publisher::pageLanguage(request.get_header_value("Accept-Language"));
   response.status = status;
-  response.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
-                       "content=\"width=device-width, initial-scale=1\"><title>" +
-                           title + "</title>" + kAccountPageStyle + "</head><body>" + body + "</body></html>",
+  response.set_content(publisher::pageInLanguage("<!DOCTYPE html><html lang=\"" + language +
+                                                     "\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
+                                                     "content=\"width=device-width, initial-scale=1\"><title>" +
+                                                     title + "</title>" + kAccountPageStyle + "</head><body>" + body +
+                                                     "</body></html>",
+                                                 language),
                        "text/html; charset=utf-8");
 }
 
@@ -138,9 +145,9 @@ bool PublisherServer::serveAccountPage(const httplib::Request& request, httplib:
   const std::string& path = request.path;
   if (path == "/app/login") {
     if (request.method != "GET") return reply(response, 405, Value::dictionary({{"message", "GET only"}})), true;
-    accountPage(response, 200, "Sign in",
-                "<h1>Sign in</h1><p>Sign in with your user name and password in the app.</p>"
-                "<p><a href=\"/app/register?appid=qor\">Create an account</a></p>");
+    accountPage(request, response, 200, "{{Sign in}}",
+                "<h1>{{Sign in}}</h1><p>{{Sign in with your user name and password in the app.}}</p>"
+                "<p><a href=\"/app/register?appid=qor\">{{Create an account}}</a></p>");
     return true;
   }
   if (path == "/app/reset") {
@@ -155,8 +162,8 @@ bool PublisherServer::serveAccountPage(const httplib::Request& request, httplib:
   }
   if (path != "/app/register") return false;
   if (request.method == "GET") {
-    if (request.get_param_value("appid") != "qor") return accountPage(response, 400, "Unknown app", "<p>Unknown app.</p>"), true;
-    accountPage(response, 200, "Sign up", kAccountRegisterBody);
+    if (request.get_param_value("appid") != "qor") return accountPage(request, response, 400, "{{Unknown app}}", "<p>{{Unknown app.}}</p>"), true;
+    accountPage(request, response, 200, "{{Sign up}}", kAccountRegisterBody);
     return true;
   }
   if (request.method != "POST") return reply(response, 405, Value::dictionary({{"message", "GET or POST only"}})), true;

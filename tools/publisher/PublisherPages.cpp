@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/net/NSURL.h"
+#include "tools/publisher/PageLanguage.h"
 #include "tools/publisher/PublisherServer.h"
 
 namespace {
@@ -109,9 +110,12 @@ bool PublisherServer::servePublisherPage(const httplib::Request& request, httpli
   }
   // What's New, opened from the settings screen.
   if (path == "/app/changelog") {
-    return page(response, 200, "What's New", "",
-                "<h1>What's New</h1><h2>Version 5.2</h2><ul><li>Pages keep their place when the text size "
-                "changes.</li><li>Downloads that stall now say so on the shelf.</li></ul>"),
+    const std::string language = publisher::pageLanguage(request.get_header_value("Accept-Language"));
+    return page(response, 200, publisher::pageInLanguage("{{What's New}}", language), "",
+                publisher::pageInLanguage("<h1>{{What's New}}</h1><h2>{{Version}} 5.2</h2><ul><li>{{Pages keep their "
+                                          "place when the text size changes.}}</li><li>{{Downloads that stall now "
+                                          "say so on the shelf.}}</li></ul>",
+                                          language)),
            true;
   }
   if (parts.size() == 6 && parts[0] == "reader" && parts[1] == "column" && digits(parts[2]) && parts[3] == "chapter" &&

@@ -4,9 +4,15 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "app/LXUser.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSFileManager.h"
+#include "ui/LXLocalizedString.h"
 #include "foundation/ZKRandomElement.h"
 #include "net/stats/HVKMobileStatEventStorage.h"
 #include "platform/foundation/AppNotifications.h"
@@ -167,9 +173,106 @@ Ref<LXExtendedReaderViewController> QorAppDriver::topReaderScreen() const {
   return std::dynamic_pointer_cast<LXExtendedReaderViewController>(frontController());
 }
 
+namespace {
+
+constexpr const char* kScriptTextTables[] = {"Localizable", "LXReaderCore", "Zorakit"};
+
+// The app's English table, read once: scripts are written in English.
+const Value::Dictionary& englishTable(const std::string& table) {
+  static std::mutex lock;
+  static std::map<std::string, Value::Dictionary> tables;
+  std::lock_guard<std::mutex> held(lock);
+  auto [entry, added] = tables.try_emplace(table);
+  if (added) {
+    const std::string path = NSBundle::mainBundle()->bundlePath() + "/en.lproj/" + table + ".strings";
+    if (auto bytes = NSFileManager::defaultManager()->contentsAtPath(path)) parseStringsTable(bytes->view(), entry->second);
+  }
+  return entry->second;
+}
+
+// The values that fill the format's "%@"s to make `text`, in order; nullopt
+// when no filling makes it.
+std::optional<std::vector<std::string>> valuesFilling(const std::string& format, const std::string& text) {
+  std::vector<std::string> pieces;
+  for (size_t from = 0;;) {
+    const size_t mark = format.find("%@", from);
+    pieces.push_back(format.substr(from, mark == std::string::npos ? std::string::npos : mark - from));
+    if (mark == std::string::npos) break;
+    from = mark + 2;
+  }
+  if (pieces.size() == 1) return text == format ? std::make_optional(std::vector<std::string>{}) : std::nullopt;
+  const std::string &first = pieces.front(), &last = pieces.back();
+  if (text.size() < first.size() + last.size() || !text.starts_with(first) || !text.ends_with(last))
+    return std::nullopt;
+  std::vector<std::string> values;
+  size_t at = first.size();
+  const size_t end = text.size() - last.size();
+  for (size_t piece = 1; piece + 1 < pieces.size(); ++piece) {
+    const size_t found = text.find(pieces[piece], at);
+    if (found == std::string::npos || found + pieces[piece].size() > end) return std::nullopt;
+    values.push_back(text.substr(at, found - at));
+    at = found + pieces[piece].size();
+  }
+  values.push_back(text.substr(at, end - at));
+  return values;
+}
+
+// What the app shows in its language for the entries whose English is
+// `text`, after `text` itself; with `formats`, also for the formats whose
+// English filled makes it, filled with the values as they are and as the
+// app shows them (a share sheet's title names its activity in the language).
+std::vector<std::string> readingsOf(const std::string& text, bool formats = true) {
+  std::vector<std::string> readings{text};
+  auto add = [&](std::string shown) {
+    if (std::find(readings.begin(), readings.end(), shown) == readings.end()) readings.push_back(std::move(shown));
+  };
+  const Ref<NSBundle> bundle = NSBundle::mainBundle();
+  for (const char* table : kScriptTextTables) {
+    for (const auto& [key, english] : englishTable(table)) {
+      if (!english.isString()) continue;
+      if (english.string() == text) {
+        add(bundle->localizedStringForKey(key, "", table));
+        continue;
+      }
+      std::optional<std::vector<std::string>> values =
+          formats ? valuesFilling(english.string(), text) : std::nullopt;
+      if (!values) continue;
+      const std::string format = bundle->localizedStringForKey(key, "", table);
+      add(lx_filledFormat(format, *values));
+      std::vector<std::string> shownValues;
+      for (const std::string& value : *values) shownValues.push_back(readingsOf(value, false).back());
+      add(lx_filledFormat(format, shownValues));
+    }
+  }
+  return readings;
+}
+
+template <typename Find>
+std::vector<Ref<UIView>> viewsReading(const std::string& text, Find find) {
+  for (const std::string& reading : readingsOf(text)) {
+    std::vector<Ref<UIView>> found = find(reading);
+    if (!found.empty()) return found;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<Ref<UIView>> QorAppDriver::touchableViewsReading(const std::string& text) const {
+  return viewsReading(text, [&](const std::string& reading) {
+    return UIAccessibilityFindTouchableViewsWithText(*delegate_->window(), reading);
+  });
+}
+
+std::vector<Ref<UIView>> QorAppDriver::visibleViewsReading(const std::string& text) const {
+  return viewsReading(text, [&](const std::string& reading) {
+    return UIAccessibilityFindVisibleViewsWithText(*delegate_->window(), reading);
+  });
+}
+
 bool QorAppDriver::tapText(const std::string& text, std::string& failure) {
   quiesce(kWaitWallCapSeconds);
-  const std::vector<Ref<UIView>> found = UIAccessibilityFindTouchableViewsWithText(*delegate_->window(), text);
+  const std::vector<Ref<UIView>> found = touchableViewsReading(text);
   if (found.empty()) return failure = "nothing to tap reads \"" + text + "\"", false;
   const CGRect frame = inWindow(*found.front());
   std::printf("tap \"%s\": %s %s (%zu matched)\n", text.c_str(), found.front()->className().c_str(),

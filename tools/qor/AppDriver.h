@@ -71,6 +71,11 @@ class QorAppDriver {
 
   // A finger on the first touchable view that reads `text`.
   bool tapText(const std::string& text, std::string& failure);
+  // The views of the window that read a script's text, touchable or visible:
+  // the text itself, else what the app's tables show for that English in the
+  // app's language, so that one script plays in every language it ships.
+  std::vector<Ref<UIView>> touchableViewsReading(const std::string& text) const;
+  std::vector<Ref<UIView>> visibleViewsReading(const std::string& text) const;
   // Runs the clock for `seconds` in frames, main let idle after each.
   void advance(double seconds);
   // advance(), then quiesce.

@@ -336,7 +336,7 @@ class AppSession : public QorAppDriver {
     } else if (verb == "expect") {
       if (words.size() != 1) return failure = "expect \"TEXT\"", false;
       quiesce(kWaitWallCapSeconds);
-      const std::vector<Ref<UIView>> shown = UIAccessibilityFindVisibleViewsWithText(*delegate()->window(), words[0]);
+      const std::vector<Ref<UIView>> shown = visibleViewsReading(words[0]);
       if (shown.empty()) return failure = "nothing on screen reads " + inQuotes(words[0]), false;
       std::printf("expect %s: %s %s\n", inQuotes(words[0]).c_str(), shown.front()->className().c_str(),
                   NSStringFromCGRect(inWindow(*shown.front())).c_str());
@@ -630,7 +630,7 @@ class AppSession : public QorAppDriver {
       front = frontController();
       if (!front || !front->isViewLoaded()) return false;
       for (const char* text : kWaysBack) {
-        for (const Ref<UIView>& view : UIAccessibilityFindTouchableViewsWithText(*delegate()->window(), text)) {
+        for (const Ref<UIView>& view : touchableViewsReading(text)) {
           if (!view->isDescendantOfView(front->view().get())) continue;
           button = view;
           said = text;
@@ -691,12 +691,12 @@ class AppSession : public QorAppDriver {
   std::vector<Ref<UIView>> awaitText(const std::string& text) {
     std::vector<Ref<UIView>> shown;
     if (!awaitOnScreen([&] {
-          shown = UIAccessibilityFindVisibleViewsWithText(*delegate()->window(), text);
+          shown = visibleViewsReading(text);
           return !shown.empty();
         }))
       return {};
     settle(kTouchSettleSeconds);
-    return UIAccessibilityFindVisibleViewsWithText(*delegate()->window(), text);
+    return visibleViewsReading(text);
   }
 
   // Runs the clock for `seconds` in frames, then waits for the app to be
@@ -756,7 +756,7 @@ const QorCommand kCommand{
     "activity, wait, screens (the tab's stack and what is presented over it), back (taps the front screen's Back, Close or Cancel), wait-cap S|off (later waits give up after S seconds, for a held transfer), await-page \"JS\" (until the page answers something true), await \"TEXT\" (until it shows, for a page's own requests), sign-in, server fail|hold|clear (faults on "
     "the qor serve at QOR_SERVER) and server balance USER (the credits on it of USER, an id or a sign-in name), "
     "sign-out, credentials USER PASSWORD, password-manager USER PASSWORD|none, store OUTCOME [CODE]|hold|release (the store signs its receipts with QOR_STORE_RECEIPT_KEY, which the server's must match; both default alike), photos granted|denied|ask, camera granted|denied|ask, pick FILE|cancel (the image picker on screen), network wifi|cellular, active, resign, terminate, shot, expect, page \"JS\": the script's answer in the web page of the "
-    "screen on top, once loaded, as JSON); --reset asks for the reset at launch, --launch-url launches "
+    "screen on top, once loaded, as JSON; a TEXT is written in English and found in the app's language too); --reset asks for the reset at launch, --launch-url launches "
     "with a URL from another app, --launch-push hands a remote notification the user opened over during the intro, "
     "--seed fixes what the app draws by chance (the store's first tab); --date starts the app's calendar (the "
     "dates notes and marks carry) at that time, running on with the script's clock; "

@@ -33,6 +33,7 @@
 #include "platform/net/NSJSONSerialization.h"
 #include "platform/net/NSURLResponse.h"
 #include "platform/web/WebPageView.h"
+#include "web/base/LXWebTemplateTexts.h"
 
 namespace fs = std::filesystem;
 
@@ -635,6 +636,9 @@ void LXWebTemplatesManager::confineTemplatePages(WebPageView& webView) const {
     if (!error && real.string() != path) directories.push_back(real.string());
   }
   webView.confineFileDocumentsTo(std::move(directories));
+  // The package in use brings the pages' texts in the app's language.
+  fs::path package = fs::canonical(configuration_.rootPath + "/" + kDefaultLink, error);
+  webView.addDocumentStartScript(LXWebTemplateTextsScript(error ? configuration_.bundlePath : package.string()));
 }
 
 std::string LXWebTemplatesManager::version() const {

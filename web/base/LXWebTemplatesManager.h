@@ -82,8 +82,9 @@ class LXWebTemplatesManager : public NSObject {
   static std::string themeScript(bool dark);
 
   // Confines a web view's file documents to the root and the built-in
-  // bundle: a template reads no other file and asks no host. Main thread,
-  // before a template loads.
+  // bundle: a template reads no other file and asks no host. Its pages also
+  // get the package's texts in the app's language. Main thread, before a
+  // template loads.
   void confineTemplatePages(WebPageView& webView) const;
 
   std::string version() const;

@@ -45,9 +45,9 @@ constexpr double kButtonCornerRadius = 19;
 constexpr double kReadButtonGap = 6;  // below the page's header
 constexpr double kShareButtonFromRight = 50;
 constexpr double kShareButtonWidth = 37;
-constexpr double kPadReadButtonX = 13;
-constexpr double kPadReadButtonWidth = 274;
-constexpr double kPadShareButtonX = 250;
+// On the pad the read button spans the frame the profile is shown in, 13
+// points in from each side (274 wide in a 300-point sheet).
+constexpr double kPadReadButtonInset = 13;
 // The phone's read button docks between the bar's left item and the share button.
 constexpr double kDockedReadButtonGap = 6;
 constexpr double kDockedReadButtonRightMargin = 62;
@@ -225,10 +225,10 @@ void LXWorksProfileViewController::viewDidLayoutSubviews() {
 void LXWorksProfileViewController::layoutButtons() {
   if (!readButton_) return;
   CGRect left = leftItemView() ? leftItemView()->convertRectToView(leftItemView()->bounds(), view().get()) : CGRectZero;
+  // Both kinds of device keep the share button at the right of the frame the
+  // profile is shown in, a sheet or the whole screen.
   double width = view()->bounds().size.width;
-  recommendButton_->setFrame(isPad() ? CGRect{kPadShareButtonX, left.origin.y, kShareButtonWidth, kProfileButtonHeight}
-                                     : CGRect{width - kShareButtonFromRight, left.origin.y, kShareButtonWidth,
-                                              kProfileButtonHeight});
+  recommendButton_->setFrame({width - kShareButtonFromRight, left.origin.y, kShareButtonWidth, kProfileButtonHeight});
   if (readButtonY_ < 0) return;
   if (!isPad()) return configureToolbarControllerForPhone();
   auto scrollView = webView() ? webView()->scrollView() : nullptr;
@@ -236,7 +236,8 @@ void LXWorksProfileViewController::layoutButtons() {
   // position on screen while the page rests; the button rides with the header.
   double top = scrollView ? scrollView->contentInset().top : 0;
   double scrolled = scrollView ? scrollView->contentOffset().y + top : 0;
-  readButton_->setFrame({kPadReadButtonX, readButtonY_ - scrolled, kPadReadButtonWidth, kProfileButtonHeight});
+  readButton_->setFrame({kPadReadButtonInset, readButtonY_ - scrolled, width - 2 * kPadReadButtonInset,
+                         kProfileButtonHeight});
 }
 
 void LXWorksProfileViewController::configureToolbarControllerForPhone() {

@@ -8,6 +8,7 @@
 #include "foundation/ZKStringUtilities.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/publisher/PublisherClient.h"
+#include "tools/publisher/PageLanguage.h"
 #include "tools/publisher/PublisherServer.h"
 
 namespace {
@@ -149,6 +150,37 @@ TEST_F(PublisherPagesTest, AChapterPageShowsTheChaptersAndTheSerialsTitles) {
               std::string::npos)
         << chapter->body;
   }
+}
+
+// The pages the server makes are in the language the request asks for.
+TEST_F(PublisherPagesTest, PagesFollowTheRequestsLanguage) {
+  struct Case {
+    const char* acceptLanguage;
+    const char* language;
+  } const cases[] = {
+      {"", "en"},
+      {"zh-Hans, en;q=0.9", "zh-Hans"},
+      {"zh-CN,zh;q=0.9", "zh-Hans"},
+      {"en-US,en;q=0.9,zh;q=0.8", "en"},
+      {"fr, zh-hans;q=0.5, en;q=0.4", "zh-Hans"},
+      {"zh;q=0, en", "en"},
+      {"de", "en"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(publisher::pageLanguage(c.acceptLanguage), c.language) << c.acceptLanguage;
+
+  auto chinese = client->Get("/app/register?appid=qor", httplib::Headers{{"Accept-Language", "zh-Hans, en;q=0.9"}});
+  ASSERT_TRUE(chinese);
+  for (const char* text : {"<html lang=\"zh-Hans\">", "<title>注册</title>", "创建账号", "placeholder=\"用户名\"", "无法连接服务器。"})
+    EXPECT_NE(chinese->body.find(text), std::string::npos) << text;
+  for (const char* text : {"Create an account", "User name", "{{"}) EXPECT_EQ(chinese->body.find(text), std::string::npos) << text;
+  auto english = client->Get("/app/register?appid=qor");
+  ASSERT_TRUE(english);
+  for (const char* text : {"<html lang=\"en\">", "<title>Sign up</title>", "Create an account", "placeholder=\"User name\""})
+    EXPECT_NE(english->body.find(text), std::string::npos) << text;
+  EXPECT_EQ(english->body.find("{{"), std::string::npos);
+  auto changes = client->Get("/app/changelog", httplib::Headers{{"Accept-Language", "zh-CN"}});
+  ASSERT_TRUE(changes);
+  EXPECT_NE(changes->body.find("<h1>新功能</h1>"), std::string::npos) << changes->body;
 }
 
 }  // namespace

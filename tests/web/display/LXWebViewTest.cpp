@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <tuple>
 
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/web/WebEngine.h"
 #include "tests/support/LoadCap.h"
+#include "tests/support/ScopedMainBundleLanguage.h"
 #include "tests/support/TempDir.h"
+#include "tests/web/display/ProcessAppHome.h"
 #include "web/base/LXWebErrorView.h"
 #include "web/base/LXWebLoadingView.h"
+#include "web/base/LXWebTemplatesManager.h"
 
 namespace {
 
@@ -332,6 +336,67 @@ TEST(LXWebViewNavigationType, TheWebViewsOwnOtherBecomesMinusOne) {
                  Case{UIWebViewNavigationType::BackForward, 2}, Case{UIWebViewNavigationType::Reload, 3},
                  Case{UIWebViewNavigationType::FormResubmitted, 4}, Case{UIWebViewNavigationType::Other, -1}}) {
     EXPECT_EQ(LXWebView::lx_navigationType(c.type), c.seen);
+  }
+}
+
+// The installed template package of the whole run, made from the app's own
+// bundle, not from a copy that goes with its language.
+class LXTemplatePageTextsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    useProcessAppHome();
+    LXWebTemplatesManager::sharedManager();
+  }
+  void SetUp() override {
+    ASSERT_TRUE(WebEngine::shared().hasDisplay()) << "run under xvfb-run -a";
+    window->makeKeyAndVisible();
+  }
+
+  Ref<UIWindow> window = UIWindow::create();
+};
+
+// A template page reads its texts in the app's language: its marked
+// elements and what its scripts write.
+TEST_F(LXTemplatePageTextsTest, ATemplatePageShowsTheTextsOfTheAppsLanguage) {
+  struct Case {
+    const char* locale;
+    const char* written;  // by the page's script
+    const char* marked;   // in its markup
+    const char* balance;  // the balance page's links
+    const char* amounts;  // a top-up's and a purchase's, as the native screens write them
+  } const cases[] = {
+      {"zh_CN.UTF-8", "全部分类 暂无内容", "余额 优惠券 已购作品", "充值 棠币常见问题", "+30.00 棠币 12.99 棠币"},
+      {"en_US.UTF-8", "All categories Nothing here yet", "Balance Coupons My Library", "Top up Questions about credits",
+       "+30.00 credits 12.99 credits"},
+  };
+  for (const Case& c : cases) {
+    ScopedMainBundleLanguage language(c.locale);
+    for (const auto& [page, script, expected] :
+         {std::tuple{"store-index", "window.category_uri = 'qor://p/categories'; renderSections('[]');"
+                                    "[document.getElementById('category-link').textContent,"
+                                    " document.querySelector('.empty').textContent].join(' ')",
+                     c.written},
+          std::tuple{"mine", "[document.getElementById('balance-link').lastChild.textContent,"
+                             " document.getElementById('coupon-link').lastChild.textContent,"
+                             " document.querySelector('#purchased-link .title').textContent].join(' ')",
+                     c.marked},
+          std::tuple{"balance", "[document.getElementById('deposit-link').textContent,"
+                                " document.getElementById('faq-link').textContent].join(' ')",
+                     c.balance},
+          std::tuple{"deposit-history", "renderSections(JSON.stringify([{amount: 3000, price: '30.00'}]));"
+                                        "document.querySelector('.record .title').textContent + ' ' +"
+                                        "qorCredits.amount(1299)",
+                     c.amounts}}) {
+      Ref<LXWebView> shown = LXWebView::create({0, 0, 375, 667});
+      window->addSubview(shown);
+      shown->layoutIfNeeded();
+      shown->loadTemplateWithResource(page, "html");
+      ASSERT_TRUE(pumpMainUntil([&] { return shown->uiWebView() && !shown->uiWebView()->isLoading(); },
+                                kLoadCapSeconds));
+      EXPECT_EQ(shown->uiWebView()->stringByEvaluatingJavaScriptFromString(script), std::optional<std::string>(expected))
+          << c.locale << " " << page;
+      shown->removeFromSuperview();
+    }
   }
 }
 

@@ -21,6 +21,7 @@
 #include "data/LXLocalShelfManager.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/net/NSJSONSerialization.h"
@@ -853,6 +854,24 @@ TEST_F(LXWorksProfileViewControllerTest, OnThePhoneTheReadButtonDocksUnderTheBar
   EXPECT_EQ(screen->readButton()->frame(), (CGRect{side, midY, width - 2 * side, 37}));
   root->dismissViewControllerAnimated(false, nullptr);
   pumpMainUntilIdle();
+}
+
+// On the tablet the profile fills the screen: its buttons follow that frame,
+// the read button across it under the header, the share button at its right.
+TEST_F(LXWorksProfileViewControllerTest, OnThePadTheButtonsFollowTheFrameTheProfileIsShownIn) {
+  ScopedDeviceProfile pad{"ipad"};
+  window = UIWindow::create(CGRect{0, 0, 768, 1024});
+  open(Value::dictionary({{"worksID", "1"}}));
+  ASSERT_TRUE(waitForTitle("The Harbour and the Garden"));
+  ASSERT_TRUE(pumpMainUntil([&] { return !screen->readButton()->isHidden(); }, kLoadCapSeconds));
+  ASSERT_EQ(screen->view()->bounds().size.width, 768);
+  const CGRect left = screen->leftItemView()->convertRectToView(screen->leftItemView()->bounds(), screen->view().get());
+  const CGRect read = screen->readButton()->frame();
+  EXPECT_EQ(read.origin.x, 13);
+  EXPECT_EQ(read.size.width, 768 - 26);
+  EXPECT_EQ(screen->recommendButton()->frame(), (CGRect{768 - 50, CGRectGetMinY(left), 37, 37}));
+  // The page spans the same frame.
+  EXPECT_EQ(page("String(document.documentElement.clientWidth)"), "768");
 }
 
 // The texts of the page's buttons.

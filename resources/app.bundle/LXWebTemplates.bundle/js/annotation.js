@@ -48,7 +48,7 @@
 
   function privacyLink() { return document.querySelector('.anno-privacy'); }
 
-  function privacyLabel(isPublic) { return isPublic ? 'Public' : 'Private'; }
+  function privacyLabel(isPublic) { return isPublic ? qorText('Public') : qorText('Private'); }
 
   function render() {
     var root = document.getElementById('annotation');
@@ -72,8 +72,8 @@
     root.appendChild(element('div', 'anno-quote', shown.quote));
     root.appendChild(element('div', 'anno-meta', typeof shown.create_time_text === 'string' ? shown.create_time_text : shown.create_time));
     var actions = element('div', 'anno-actions');
-    actions.appendChild(action('Edit', window.edit_uri, 'anno-edit'));
-    actions.appendChild(action('Delete', window.delete_uri, 'anno-delete'));
+    actions.appendChild(action(qorText('Edit'), window.edit_uri, 'anno-edit'));
+    actions.appendChild(action(qorText('Delete'), window.delete_uri, 'anno-delete'));
     actions.appendChild(action(privacyLabel(Number(shown.is_public) === 1), window.privacy_uri, 'anno-privacy'));
     root.appendChild(actions);
   }

@@ -21,6 +21,11 @@
     return whole + '.' + (rest < 10 ? '0' : '') + rest;
   }
 
+  // An amount of credits as the app's screens write one: "12.34 credits".
+  function amount(cents) {
+    return qorFormat('%@ credits', money(cents));
+  }
+
   // A history's renderSections: a page of records replaces the list, or with
   // 'append' goes after it; `parts` makes the title and detail of one record.
   function historyRenderer(parts, emptyText) {
@@ -41,5 +46,5 @@
     };
   }
 
-  window.qorCredits = { escapeHTML: escapeHTML, parse: parse, money: money, historyRenderer: historyRenderer };
+  window.qorCredits = { escapeHTML: escapeHTML, parse: parse, money: money, amount: amount, historyRenderer: historyRenderer };
 })();

@@ -49,7 +49,7 @@
     head.appendChild(element('span', 'review-stars', stars(review.rating)));
     card.appendChild(head);
     card.appendChild(element('div', 'review-content', fieldText(review.content)));
-    var meta = 'Useful ' + (Number(review.useful_count) || 0);
+    var meta = qorFormat('Useful %@', Number(review.useful_count) || 0);
     if (review.comment_count != null) meta += ' \u00b7 Comments ' + (Number(review.comment_count) || 0);
     card.appendChild(element('div', 'review-meta', meta));
     return card;
@@ -81,7 +81,7 @@
     var empty = root.querySelector('.empty');
     var any = root.querySelector('.review') || document.querySelector('#mine .review');
     if (any && empty) empty.remove();
-    if (!any && !empty) root.appendChild(element('div', 'empty', 'No reviews yet'));
+    if (!any && !empty) root.appendChild(element('div', 'empty', qorText('No reviews yet')));
   }
 
   // --- review-list
@@ -94,7 +94,7 @@
     root.textContent = '';
     var reviews = reviewsOf(json);
     if (reviews.length) root.appendChild(reviewCard(reviews[0], reviewHref(reviews[0])));
-    else root.appendChild(link('review-add', 'Write a review', window.add_review_uri));
+    else root.appendChild(link('review-add', qorText('Write a review'), window.add_review_uri));
     // Before its first page the list says nothing either way.
     var list = listRoot();
     if (list && list.hasAttribute('data-rendered')) markEmpty(list);
@@ -151,14 +151,14 @@
                           actionHref(window.profile_uri)));
     var card = reviewCard(review, null);
     var actions = element('div', 'review-actions');
-    var useful = link(review.voted ? 'vote on' : 'vote', review.voted ? 'Voted useful' : 'Useful', '#');
+    var useful = link(review.voted ? 'vote on' : 'vote', review.voted ? qorText('Voted useful') : qorText('Useful'), '#');
     useful.addEventListener('click', function (event) {
       event.preventDefault();
       var href = shown.voted ? actionHref(window.unvote_uri) : actionHref(window.vote_uri, '1');
       if (href) window.location.href = href;
     });
     actions.appendChild(useful);
-    var share = link('share', 'Share', '#');
+    var share = link('share', qorText('Share'), '#');
     share.addEventListener('click', function (event) {
       event.preventDefault();
       var href = actionHref(window.share_uri, encodeURIComponent(frameOf(share)));
@@ -167,12 +167,12 @@
     actions.appendChild(share);
     var author = review.author && typeof review.author === 'object' ? idText(review.author.id) : '';
     if (author && author === String(window.myid)) {
-      actions.appendChild(link('edit', 'Edit', actionHref(window.edit_uri)));
-      actions.appendChild(link('delete', 'Delete', actionHref(window.delete_uri)));
+      actions.appendChild(link('edit', qorText('Edit'), actionHref(window.edit_uri)));
+      actions.appendChild(link('delete', qorText('Delete'), actionHref(window.delete_uri)));
     }
     card.appendChild(actions);
     root.appendChild(card);
-    root.appendChild(element('div', 'comments-title', 'Comments'));
+    root.appendChild(element('div', 'comments-title', qorText('Comments')));
     return 1;
   }
 
@@ -194,7 +194,7 @@
     var user = comment.user && typeof comment.user === 'object' ? comment.user : null;
     if (user && idText(user.id) && idText(user.id) === String(window.myid)) {
       var id = idText(comment.id);
-      if (id) node.appendChild(link('comment-delete', 'Delete', actionHref(window.delete_comment_uri, id)));
+      if (id) node.appendChild(link('comment-delete', qorText('Delete'), actionHref(window.delete_comment_uri, id)));
     }
     node.appendChild(element('div', 'comment-author', nameOf(user)));
     node.appendChild(element('div', 'comment-content', fieldText(comment.content)));

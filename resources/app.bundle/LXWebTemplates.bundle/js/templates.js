@@ -62,7 +62,7 @@
     var html = '';
     var category = window.category_uri;
     if (typeof category === 'string' && category && !document.getElementById('category-link')) {
-      html += '<a id="category-link" class="category-link" href="' + escapeHTML(category) + '">All categories</a>';
+      html += '<a id="category-link" class="category-link" href="' + escapeHTML(category) + '">' + escapeHTML(qorText('All categories')) + '</a>';
     }
     sections.forEach(function (section) {
       if (!section || typeof section !== 'object') return;
@@ -72,7 +72,7 @@
       });
       html += '</div>';
     });
-    if (!sections.length && !root.querySelector('.section')) html += '<div class="empty">Nothing here yet</div>';
+    if (!sections.length && !root.querySelector('.section')) html += '<div class="empty">' + escapeHTML(qorText('Nothing here yet')) + '</div>';
     root.insertAdjacentHTML('beforeend', html);
     return sections.length;
   };
@@ -116,7 +116,7 @@
     });
     if (mode === 'append') root.insertAdjacentHTML('beforeend', html);
     else root.innerHTML = html;
-    if (!root.querySelector('.works-card')) root.innerHTML = '<div class="empty">Nothing found</div>';
+    if (!root.querySelector('.works-card')) root.innerHTML = '<div class="empty">' + escapeHTML(qorText('Nothing found')) + '</div>';
     else { var empty = root.querySelector('.empty'); if (empty) empty.remove(); }
     return list.length;
   };
