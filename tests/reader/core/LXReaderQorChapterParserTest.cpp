@@ -18,11 +18,8 @@ struct ParseResult {
   std::vector<std::string> warnings;
 };
 
-ParseResult parseDocument(const std::string& document, uint64_t typesettingStyle = 0,
-                          uint32_t callbacks = LXReaderQorChapterParserDelegate::AllCallbacks) {
-  TempDir dir;
-  Ref<LXChapter> chapter = chapterWithContent(dir, document);
-  chapter->setChapterTypesettingStyle(typesettingStyle);
+ParseResult parseChapter(const Ref<LXChapter>& chapter,
+                         uint32_t callbacks = LXReaderQorChapterParserDelegate::AllCallbacks) {
   auto parser = LXReaderQorChapterParser::initWithChapter(chapter);
   auto delegate = std::make_shared<TraceDelegate>();
   delegate->callbacks = callbacks;
@@ -30,6 +27,14 @@ ParseResult parseDocument(const std::string& document, uint64_t typesettingStyle
   ReaderLogCapture log;
   bool parsed = parser->parse();
   return {parsed, delegate->lines, log.warnings()};
+}
+
+ParseResult parseDocument(const std::string& document, uint64_t typesettingStyle = 0,
+                          uint32_t callbacks = LXReaderQorChapterParserDelegate::AllCallbacks) {
+  TempDir dir;
+  Ref<LXChapter> chapter = chapterWithContent(dir, document);
+  chapter->setChapterTypesettingStyle(typesettingStyle);
+  return parseChapter(chapter, callbacks);
 }
 
 using Lines = std::vector<std::string>;
@@ -402,17 +407,6 @@ Ref<LXChapter> chapterWithStreamedContent(const TempDir& dir, std::function<bool
   Ref<LXChapter> chapter = LXChapter::initWithWorksID(1, 2);
   chapter->setPackagePath(path);
   return chapter;
-}
-
-ParseResult parseChapter(const Ref<LXChapter>& chapter,
-                         uint32_t callbacks = LXReaderQorChapterParserDelegate::AllCallbacks) {
-  auto parser = LXReaderQorChapterParser::initWithChapter(chapter);
-  auto delegate = std::make_shared<TraceDelegate>();
-  delegate->callbacks = callbacks;
-  parser->setDelegate(delegate);
-  ReaderLogCapture log;
-  bool parsed = parser->parse();
-  return {parsed, delegate->lines, log.warnings()};
 }
 
 bool containsWarning(const ParseResult& result, const std::string& fragment) {
