@@ -529,6 +529,10 @@ void findOutcomesOfGiftPurchases(const Session& s, std::function<void(const Valu
                                                      const Value& reply) {
           asking.erase(requestKey);
           forgetGiftPurchase(requestKey);
+          // Only a reply that names the pack tells of one: a server that keeps
+          // no keys may answer the question with anything else.
+          uint64_t packID = 0;
+          if (!reply.isDictionary() || !zk_scanUnsignedIntegerValue(reply, &packID, "id")) return;
           announceGiftPack(weak.lock(), worksID, eventID, reply);
           if (bought) bought(reply);
         },

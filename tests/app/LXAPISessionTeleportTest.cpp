@@ -605,6 +605,22 @@ TEST_F(LXAPISessionTeleportTest, AGiftPurchaseLeftUnansweredIsBoughtOnceAndFound
   pumpMainUntilIdle();
   EXPECT_TRUE(told.empty());
   EXPECT_EQ(credit(), creditBefore);
+
+  // A server that keeps no keys answers the question with no pack: nothing is
+  // told as bought, and the question is not asked again.
+  server->scriptReply({"POST", "/api/v2/credit/purchase_gift", 200, "{}", 0, true});
+  lost = run([&](Success ok, Failure no) {
+    return Teleport::purchasePublicationGiftWithID(session, 3, 1, "for you", kNone, ok, no);
+  });
+  EXPECT_EQ(pending(), 1u);
+  server->scriptReply({"GET", "/api/v2/credit/purchase_gift", 200, "{}"});
+  posted.clear();
+  Teleport::findOutcomesOfGiftPurchases(session, [&](const Value& pack) { told.push_back(pack); });
+  ASSERT_TRUE(pumpMainUntil([&] { return pending() == 0; }));
+  pumpMainUntilIdle();
+  EXPECT_TRUE(told.empty());
+  EXPECT_TRUE(std::none_of(posted.begin(), posted.end(),
+                           [](const auto& note) { return note.name == LXTeleportDidPurchaseGiftNotification; }));
 }
 
 TEST_F(LXAPISessionTeleportTest, MarkingFeedbackReadLowersOnlyAKnownCount) {
