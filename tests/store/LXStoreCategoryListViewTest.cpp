@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/dispatch/PumpMain.h"
+#include "platform/dispatch/ThreadPool.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "store/categories/LXStoreCategoryListCells.h"
 #include "tests/support/ScopedMainBundleLanguage.h"
 #include "tests/store/StorePublisher.h"
+#include "tests/support/LoadCap.h"
 #include "tests/support/TempDir.h"
 #include "ui/controls/LXReaderActivityIndicatorView.h"
 #include "ui/controls/LXScreenErrorView.h"
@@ -128,6 +130,9 @@ TEST_F(LXStoreCategoryListViewTest, TheScreensNamesShowWholeOnThePhone) {
 // The row for a whole first-level category names it in the app's language,
 // apart from the text around it.
 TEST_F(LXStoreCategoryListViewTest, TheWholeCategoryRowReadsInTheAppsLanguage) {
+  // The language is chosen through the environment, which no other thread may
+  // read while it changes: the sign-in's first sync ends first.
+  ASSERT_TRUE(pumpMainUntil([] { return ThreadPool::shared().busyJobCount() == 0; }, kLoadCapSeconds));
   for (const auto& [locale, text] : {std::pair{"en_US.UTF-8", "All of Science"}, std::pair{"zh_CN.UTF-8", "全部 Science"}}) {
     ScopedMainBundleLanguage language(locale);
     auto view = LXStoreCategoryListView::create(CGRectMake(0, 0, 320, 480), manager);
