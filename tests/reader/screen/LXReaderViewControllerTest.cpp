@@ -1296,17 +1296,31 @@ TEST_F(ReaderSettingsPopoverTest, HiddenInCodeOrByATapOutsideThePopoverAndItsPan
 
 // --- What taps and drags close
 
-// A data source with a highlighted annotation the reader may reset.
+// A data source with a highlighted annotation the reader may reset. Pages
+// drawn off the main thread ask for it too, so it is kept under a lock, as the
+// reader's own data source keeps it.
 struct HighlightingDataSource : FakeDataSource {
-  Ref<LXReaderAnnotation> highlighted;
   Ref<LXReaderAnnotation> highlightedAnnotationInReaderViewController(LXReaderViewController&) override {
-    return highlighted;
+    return highlighted();
   }
   bool readerViewControllerResetHighlightedAnnotation(LXReaderViewController&, bool) override {
-    if (!highlighted) return false;
-    highlighted = nullptr;
+    std::lock_guard guard(lock);
+    if (!highlighted_) return false;
+    highlighted_ = nullptr;
     return true;
   }
+  Ref<LXReaderAnnotation> highlighted() {
+    std::lock_guard guard(lock);
+    return highlighted_;
+  }
+  void highlight(Ref<LXReaderAnnotation> annotation) {
+    std::lock_guard guard(lock);
+    highlighted_ = std::move(annotation);
+  }
+
+ private:
+  std::mutex lock;
+  Ref<LXReaderAnnotation> highlighted_;
 };
 
 class ReaderTapsTest : public ReaderViewControllerTest {
@@ -1323,11 +1337,11 @@ class ReaderTapsTest : public ReaderViewControllerTest {
 
 TEST_F(ReaderTapsTest, ThreeWildTapsClearTheHighlightThenTheSelectionThenShowTheControlCenter) {
   open();
-  highlighting->highlighted = annotation();
+  highlighting->highlight(annotation());
   controller->setCurrentTextSelection(VXTextSelection::init());
   LXReaderView& view = *controller->readerView();
   controller->didRecognizeWildTapAtPoint(view, {187, 333});
-  EXPECT_FALSE(highlighting->highlighted);
+  EXPECT_FALSE(highlighting->highlighted());
   EXPECT_TRUE(controller->currentTextSelection());
   EXPECT_FALSE(controller->showsControlCenter());
   controller->didRecognizeWildTapAtPoint(view, {187, 333});
@@ -1354,7 +1368,7 @@ TEST_F(ReaderTapsTest, ASideTapTurnsThePageOnlyWhenNothingIsOpenAndOtherwiseClos
     go(1, 1);
     if (c.selection) controller->setCurrentTextSelection(VXTextSelection::init());
     if (c.controlCenter) controller->setShowsControlCenter(true, false);
-    if (c.highlight) highlighting->highlighted = annotation();
+    if (c.highlight) highlighting->highlight(annotation());
     // The paging view's own tap: on the right edge, in the middle of the height.
     UITouchDriver touches(window, clock.clock());
     touches.tap({370, 333});
@@ -1362,7 +1376,7 @@ TEST_F(ReaderTapsTest, ASideTapTurnsThePageOnlyWhenNothingIsOpenAndOtherwiseClos
     EXPECT_EQ(controller->indexPathForCurrentPage(), c.turns ? indexPathForPage(2, 1) : indexPathForPage(1, 1));
     EXPECT_FALSE(controller->currentTextSelection());
     EXPECT_FALSE(controller->showsControlCenter());
-    EXPECT_FALSE(highlighting->highlighted);
+    EXPECT_FALSE(highlighting->highlighted());
   }
 }
 
@@ -1370,11 +1384,11 @@ TEST_F(ReaderTapsTest, DraggingThePagesClosesTheControlCenterAndTheSelectionButK
   open();
   controller->setShowsControlCenter(true, false);
   controller->setCurrentTextSelection(VXTextSelection::init());
-  highlighting->highlighted = annotation();
+  highlighting->highlight(annotation());
   controller->scrollViewWillBeginDragging(*controller->readerView());
   EXPECT_FALSE(controller->showsControlCenter());
   EXPECT_FALSE(controller->currentTextSelection());
-  EXPECT_TRUE(highlighting->highlighted);
+  EXPECT_TRUE(highlighting->highlighted());
 }
 
 TEST_F(ReaderTapsTest, PullingABookmarkOrTheAlertBarClosesAllFourAndABadgeTapKeepsTheHighlight) {
@@ -1385,14 +1399,14 @@ TEST_F(ReaderTapsTest, PullingABookmarkOrTheAlertBarClosesAllFourAndABadgeTapKee
   auto arm = [&] {
     controller->setShowsSettingsView(true, false);
     controller->setCurrentTextSelection(VXTextSelection::init());
-    highlighting->highlighted = annotation();
+    highlighting->highlight(annotation());
   };
   arm();
   controller->readerContentPageViewWillBeginDraggingBookmark(*page);
   run(0.4);
   EXPECT_FALSE(controller->showsSettingsView());
   EXPECT_FALSE(controller->currentTextSelection());
-  EXPECT_FALSE(highlighting->highlighted);
+  EXPECT_FALSE(highlighting->highlighted());
 
   arm();
   Ref<LXReaderAlertController> other = LXReaderAlertController::create();
@@ -1400,7 +1414,7 @@ TEST_F(ReaderTapsTest, PullingABookmarkOrTheAlertBarClosesAllFourAndABadgeTapKee
   run(0.4);
   EXPECT_FALSE(controller->showsSettingsView());
   EXPECT_FALSE(controller->currentTextSelection());
-  EXPECT_FALSE(highlighting->highlighted);
+  EXPECT_FALSE(highlighting->highlighted());
 
   struct TapDelegate : FakeDelegate {
     std::vector<Ref<LXReaderAnnotation>> tapped;
@@ -1416,7 +1430,7 @@ TEST_F(ReaderTapsTest, PullingABookmarkOrTheAlertBarClosesAllFourAndABadgeTapKee
   run(0.4);
   EXPECT_FALSE(controller->showsSettingsView());
   EXPECT_FALSE(controller->currentTextSelection());
-  EXPECT_TRUE(highlighting->highlighted);
+  EXPECT_TRUE(highlighting->highlighted());
   ASSERT_EQ(tapDelegate->tapped.size(), 1u);
   EXPECT_EQ(tapDelegate->tapped[0], badge);
 }
