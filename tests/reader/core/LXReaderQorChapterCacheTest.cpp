@@ -142,6 +142,16 @@ class ChapterCacheTest : public ::testing::TestWithParam<bool> {
     return chapter;
   }
 
+  // The fixture's caption and footnote, each read as an entity of its own.
+  static void expectFixtureSideTexts(LXReaderQorChapterCache& cache) {
+    Ref<VXEntity> imageText = cache.imageTextEntityWithID(12);
+    ASSERT_TRUE(imageText);
+    EXPECT_EQ(imageText->charactersWithRange(imageText->rangeOfCharactersForParagraphAtIndex(0)), u"first caption");
+    Ref<VXEntity> note = cache.footnoteEntityWithID(kFirstFootnoteID);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->charactersWithRange(note->rangeOfCharactersForParagraphAtIndex(0)), u"note");
+  }
+
   TempDir dir;
   std::string cacheDirectory;
 };
@@ -222,12 +232,7 @@ TEST_P(ChapterCacheTest, TheEntityBuildWritesItsFilesAndThreeStamps) {
 
   ASSERT_TRUE(cache->entity());
   EXPECT_EQ(cache->entity(), cache->entity()) << "the main entity is held";
-  Ref<VXEntity> imageText = cache->imageTextEntityWithID(12);
-  ASSERT_TRUE(imageText);
-  EXPECT_EQ(imageText->charactersWithRange(imageText->rangeOfCharactersForParagraphAtIndex(0)), u"first caption");
-  Ref<VXEntity> note = cache->footnoteEntityWithID(kFirstFootnoteID);
-  ASSERT_TRUE(note);
-  EXPECT_EQ(note->charactersWithRange(note->rangeOfCharactersForParagraphAtIndex(0)), u"note");
+  expectFixtureSideTexts(*cache);
   EXPECT_FALSE(cache->imageTextEntityWithID(13));
   EXPECT_TRUE(log.contains("Image text entity directory \"" + cacheDirectory +
                            "/image-text-13\" does not exist or is not a directory."));
@@ -453,12 +458,7 @@ TEST_P(ChapterCacheTest, ACacheTheDiskWillNotTakeIsReadFromMemoryAndBuiltLater) 
     ASSERT_TRUE(cache->entity());
     EXPECT_EQ(cache->entity()->numberOfParagraphs(), 5u);
     EXPECT_EQ(cache->blockIDsForContainerWithID(7), (std::vector<uint64_t>{21, 20}));
-    Ref<VXEntity> imageText = cache->imageTextEntityWithID(12);
-    ASSERT_TRUE(imageText);
-    EXPECT_EQ(imageText->charactersWithRange(imageText->rangeOfCharactersForParagraphAtIndex(0)), u"first caption");
-    Ref<VXEntity> note = cache->footnoteEntityWithID(kFirstFootnoteID);
-    ASSERT_TRUE(note);
-    EXPECT_EQ(note->charactersWithRange(note->rangeOfCharactersForParagraphAtIndex(0)), u"note");
+    expectFixtureSideTexts(*cache);
 
     fault.mend();
     // Another chapter object of the same package reads the build held in memory.
