@@ -52,34 +52,52 @@ TEST(TypesetCommand, WritesOnePictureAPageAndSaysWhatItDid) {
 }
 
 // However many jobs draw the pages (as many as the building keeps fed, or one
-// on one processor), each page is written once, whole, in its place.
+// on one processor), each page is written once, whole, in its place; a text
+// longer than the window laid out at a time is its pages one after another.
 TEST(TypesetCommand, ThePagesAreTheSameHoweverManyJobsDrawThem) {
-  TempDir home;
-  std::string text;
-  for (int i = 0; i < 300; ++i) text += "paragraph " + std::to_string(i) + " of words that fill a line or two\n";
-  writeTextFile(home.file("text.txt"), text);
+  struct Case {
+    const char* what;
+    int paragraphs;
+    const char* size;
+    int lines_a_paragraph;
+    int least_pages;
+  } cases[] = {
+      {"a short text", 300, "--width 200 --height 150", 4, 60},
+      {"a text of two windows", 1500, "--width 400 --height 600", 2, 90},
+  };
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
   int first = 0;
   while (!CPU_ISSET(first, &allowed)) ++first;
-  std::string many, one;
-  const std::string options = "--width 200 --height 150 '" + home.file("text.txt") + "' ";
-  ASSERT_EQ(typeset(home, options + "'" + home.file("many") + "'", &many), 0) << many;
-  ASSERT_EQ(typeset(home, options + "'" + home.file("one") + "'", &one, "taskset -c " + std::to_string(first) + " "), 0)
-      << one;
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(many, match, std::regex(R"((\d+) pages in)"))) << many;
-  const int pages = std::stoi(match[1]);
-  EXPECT_GT(pages, 60) << "enough pages for several jobs";
-  size_t files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(home.file("many"))) {
-    ++files;
-    const std::string name = entry.path().filename().string();
-    EXPECT_EQ(readTextFile(entry.path().string()), readTextFile(home.file("one/" + name))) << name;
+  for (const Case& c : cases) {
+    TempDir home;
+    std::string text;
+    for (int i = 0; i < c.paragraphs; ++i) {
+      text += "paragraph " + std::to_string(i) + " of words that fill a line or two, and a few more words to carry it\n";
+    }
+    writeTextFile(home.file("text.txt"), text);
+    std::string many, one;
+    const std::string options = std::string(c.size) + " '" + home.file("text.txt") + "' ";
+    ASSERT_EQ(typeset(home, options + "'" + home.file("many") + "'", &many), 0) << many;
+    ASSERT_EQ(typeset(home, options + "'" + home.file("one") + "'", &one, "taskset -c " + std::to_string(first) + " "),
+              0)
+        << one;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(many, match, std::regex(R"((\d+) paragraphs, (\d+) lines, (\d+) pages in)"))) << many;
+    EXPECT_EQ(std::stoi(match[1]), c.paragraphs) << c.what;
+    EXPECT_EQ(std::stoi(match[2]), c.lines_a_paragraph * c.paragraphs) << c.what << ": every line drawn once";
+    const int pages = std::stoi(match[3]);
+    EXPECT_GT(pages, c.least_pages) << c.what << ": enough pages for several jobs";
+    for (int page = 1; page <= pages; ++page) {
+      char name[32];
+      std::snprintf(name, sizeof name, "page-%04d.png", page);
+      EXPECT_EQ(readTextFile(home.file(std::string("many/") + name)), readTextFile(home.file(std::string("one/") + name)))
+          << c.what << ": " << name;
+    }
+    EXPECT_EQ(size_t(std::distance(std::filesystem::directory_iterator(home.file("many")), {})), size_t(pages));
+    EXPECT_EQ(size_t(std::distance(std::filesystem::directory_iterator(home.file("one")), {})), size_t(pages));
   }
-  EXPECT_EQ(files, size_t(pages));
-  EXPECT_EQ(size_t(std::distance(std::filesystem::directory_iterator(home.file("one")), {})), size_t(pages));
 }
 
 // Text whose paragraphs set nothing (blanks, a lone form feed) is one blank page.

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -17,6 +19,7 @@
 #include "engine/base/Bitmap.h"
 #include "engine/bitmap/PNG.h"
 #include "engine/model/Entity.h"
+#include "engine/typesetter/PageWindows.h"
 #include "engine/typesetter/Typesetter.h"
 #include "platform/dispatch/DispatchGroup.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -56,6 +59,9 @@ constexpr uint64_t kPagesAJob = 8;  // a drawing job is started for every so man
 // megabyte more. Eight jobs at the default size; fewer for larger pages.
 constexpr uint64_t kDrawingBytes = uint64_t(13) << 20;
 constexpr uint64_t kJobBytesBesideThePicture = uint64_t(512) << 10;
+// The text laid out at a time: a book's chapter or two, some fifty pages at the
+// default size.
+constexpr uint64_t kWindowBytes = uint64_t(64) << 10;
 
 // A whole number in [low, high].
 bool readNumber(const QorArguments& args, const char* option, uint64_t low, uint64_t high, uint64_t* value) {
@@ -94,11 +100,10 @@ int run(const QorArguments& args) {
   const char* classes = styles.classes.empty() ? nullptr : styles.classes.c_str();
   const bool latex = args.hasFlag("--latex");
 
-  const Clock::time_point start = Clock::now();
-  model::Entity* entity = model::Entity::create_mutable(model::kEntityOptionTextInMemory);
-  // A UTF-8 byte never makes more than one UTF-16 unit.
-  entity->reserve_text(text.size());
-  uint64_t paragraphs = 0, line_number = 0;
+  // The paragraphs: the file's lines that are not empty, all checked before any page is drawn.
+  std::vector<std::string_view> paragraphs;
+  std::vector<uint64_t> lengths;
+  uint64_t line_number = 0;
   for (size_t begin = 0; begin < text.size();) {
     size_t end = text.find('\n', begin);
     if (end == std::string::npos) end = text.size();
@@ -107,72 +112,94 @@ int run(const QorArguments& args) {
     ++line_number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) continue;
-    std::optional<std::u16string> units = utf8ToUtf16(line);
-    if (!units) {
-      VTRelease(entity);
-      return qorFailure(kName, "line " + std::to_string(line_number) + " is not UTF-8");
-    }
-    entity->begin_paragraph(nullptr, model::kNone);
-    entity->append_inline_text(classes, latex, units->data(), units->size());
-    entity->end_paragraph();
-    ++paragraphs;
+    if (!isValidUtf8(line)) return qorFailure(kName, "line " + std::to_string(line_number) + " is not UTF-8");
+    paragraphs.push_back(line);
+    lengths.push_back(line.size());
   }
-  entity->make_immutable();
-  std::vector<uint8_t>().swap(bytes);  // the entity holds the text now
-  if (paragraphs == 0) {
-    VTRelease(entity);
-    return qorFailure(kName, "the text holds no paragraph");
-  }
+  if (paragraphs.empty()) return qorFailure(kName, "the text holds no paragraph");
 
-  typesetter::Typesetter typesetter(std::make_unique<typesetter::EntityObjectSource>(*entity), &styles.table,
-                                    styles.last_resort);
-  VTRelease(entity);  // the source holds it
-  typesetter.width = width * scale;
-  typesetter.height = height * scale;
-  // Every page is built once, in order, right after layout.
-  typesetter.keeps_word_breaks = true;
-  if (!typesetter.layout()) return qorFailure(kName, "the text could not be laid out");
+  const Clock::time_point start = Clock::now();
+  // A window of the text at a time: the pager it is measured against holds a
+  // paragraph, and a whole long text's layout would outweigh every picture.
+  typesetter::PageWindows windows(
+      std::move(lengths), kWindowBytes,
+      [&](uint64_t first, uint64_t count) -> std::shared_ptr<typesetter::Typesetter> {
+        model::Entity* entity = model::Entity::create_mutable(model::kEntityOptionTextInMemory);
+        uint64_t bytes = 0;
+        for (uint64_t k = first; k < first + count; ++k) bytes += paragraphs[k].size();
+        // A UTF-8 byte never makes more than one UTF-16 unit.
+        entity->reserve_text(bytes);
+        for (uint64_t k = first; k < first + count; ++k) {
+          const std::u16string units = utf8ToUtf16Lossy(paragraphs[k]);  // checked above
+          entity->begin_paragraph(nullptr, model::kNone);
+          entity->append_inline_text(classes, latex, units.data(), units.size());
+          entity->end_paragraph();
+        }
+        entity->make_immutable();
+        auto typesetter = std::make_shared<typesetter::Typesetter>(
+            std::make_unique<typesetter::EntityObjectSource>(*entity), &styles.table, styles.last_resort);
+        VTRelease(entity);  // the source holds it
+        typesetter->width = width * scale;
+        typesetter->height = height * scale;
+        // Every page is built once, in order, right after layout.
+        typesetter->keeps_word_breaks = true;
+        if (!typesetter->layout()) return nullptr;
+        return typesetter;
+      });
+  typesetter::PageWindows::Window window;
+  if (!windows.next(&window)) return qorFailure(kName, "the text could not be laid out");
   const Clock::duration layout_time = Clock::now() - start;
 
   std::error_code error;
   std::filesystem::create_directories(args[1], error);
   const uint64_t picture_width = width * scale + 2 * margin;
   const uint64_t picture_height = height * scale + 2 * margin;
-  const uint64_t pages = typesetter.number_of_pages();
+  // Known only when the first window holds the whole text; a text of several
+  // windows has pages enough for every job.
+  const uint64_t known_pages = windows.done() ? window.pages : std::numeric_limits<uint64_t>::max();
   // Jobs that take the next page in order until none is left: each builds it
   // (the typesetter serves one thread at a time, and in order it breaks each
-  // paragraph once), then draws it and encodes its PNG file, the most of the
-  // work, beside the others. A job holds its picture and compressor for its
-  // life, so the jobs in flight are bounded by the memory the writing may
-  // take (kDrawingBytes), not by the processors, whose number only grows the
-  // memory: they stay within it, below the usable processors and a job for
-  // every eight pages, which a short text would pay for to gain a few
-  // milliseconds. Within that they are as many as the building keeps fed: the
-  // first runs alone, and after each page a job asks for a companion while the
-  // pages so far took longer to draw than to build times the jobs running
-  // (more would only wait for the typesetter); one that finds more jobs
-  // running than that ends. A page's lines are drawn in parallel only when
-  // there are too few pages to keep the processors busy.
+  // paragraph once; at the end of a window, the next is laid out), then draws
+  // it and encodes its PNG file, the most of the work, beside the others. A
+  // job holds its picture and compressor for its life, so the jobs in flight
+  // are bounded by the memory the writing may take (kDrawingBytes), not by the
+  // processors, whose number only grows the memory: they stay within it,
+  // below the usable processors and a job for every eight pages, which a
+  // short text would pay for to gain a few milliseconds. Within that they are
+  // as many as the building keeps fed: the first runs alone, and after each
+  // page a job asks for a companion while the pages so far took longer to
+  // draw than to build times the jobs running (more would only wait for the
+  // typesetter); one that finds more jobs running than that ends. A page's
+  // lines are drawn in parallel only when there are too few pages to keep the
+  // processors busy.
   const size_t processors = usableProcessorCount();
-  const bool parallel_lines = pages < processors;
+  const bool parallel_lines = known_pages < processors;
   const uint64_t job_bytes = uint64_t(pngInPlaceBytesPerRow(picture_width, PNGColour::RGBA)) * picture_height +
                              kJobBytesBesideThePicture;
   const uint64_t most_jobs = std::max<uint64_t>(
-      1, std::min({uint64_t(processors), (pages + kPagesAJob - 1) / kPagesAJob, kDrawingBytes / job_bytes}));
+      1, std::min({uint64_t(processors), known_pages / kPagesAJob + (known_pages % kPagesAJob != 0),
+                   kDrawingBytes / job_bytes}));
+  constexpr uint64_t kNoPage = std::numeric_limits<uint64_t>::max();
   struct Drawing {
     std::mutex mutex;  // the typesetter's, and the rest
-    uint64_t next_page = 0;
+    typesetter::PageWindows::Window window;
+    uint64_t next_page = 0;  // in the window
     uint64_t jobs = 1;
+    bool unlaid = false;                      // a window could not be laid out
+    uint64_t unbuilt = kNoPage, unwritten = kNoPage;  // the first page not built, not written
     Clock::duration building{}, drawing{};  // summed over the pages done
     // Jobs enough that the typesetter builds a page whenever one is drawn.
     uint64_t wanted(uint64_t most) const {
       if (building.count() <= 0) return most;
       return std::min<uint64_t>(most, 1 + uint64_t(std::ceil(double(drawing.count()) / double(building.count()))));
     }
+    // Whether pages are left for a job beside those running.
+    bool pages_left(const typesetter::PageWindows& windows) const {
+      return !windows.done() || next_page + jobs < window.pages;
+    }
   } drawing;
+  drawing.window = std::move(window);
   std::atomic<uint64_t> lines{0};
-  std::vector<char> written(pages, 0);  // not vector<bool>: each job writes its own byte
-  std::vector<char> built(pages, 0);
   const Ref<DispatchGroup> companions = DispatchGroup::create();
   const Ref<DispatchQueue> queue = DispatchQueue::global(DispatchQueuePriority::High);
   std::function<void()> job = [&] {
@@ -183,49 +210,65 @@ int run(const QorArguments& args) {
                                        VTBitmapFormatBGRAPremultiplied, false, true);
     for (;;) {
       uint64_t index;
+      // The page's nodes point into its window's text and styles.
+      std::shared_ptr<typesetter::Typesetter> window;
       utility::IntrusivePtr<typesetter::EntityNode_Page> page;
       Clock::time_point built_at;
       {
         std::lock_guard lock(drawing.mutex);
-        if (drawing.next_page == pages) return;
-        index = drawing.next_page++;
         const Clock::time_point begin = Clock::now();
-        page = typesetter.create_page(index);
+        if (drawing.next_page == drawing.window.pages) {
+          if (windows.done() || drawing.unlaid) return;
+          drawing.window = {};  // let go of the last layout before the next is made
+          drawing.next_page = 0;
+          if (!windows.next(&drawing.window)) {
+            drawing.unlaid = true;
+            return;
+          }
+          if (drawing.window.pages == 0) return;
+        }
+        index = drawing.window.first_page + drawing.next_page;
+        window = drawing.window.typesetter;
+        page = window->create_page(drawing.next_page++);
         built_at = Clock::now();
         drawing.building += built_at - begin;
+        if (page == nullptr) drawing.unbuilt = std::min(drawing.unbuilt, index);
       }
       if (page == nullptr) continue;
-      built[index] = 1;
       lines += page->child_count();
-      if (picture == nullptr) continue;  // said as a page not written
-      page->draws_lines_in_parallel = parallel_lines;
-      graphics::BitmapRenderTarget target(utility::make_intrusive<graphics::BitmapRenderSurface>(picture));
-      target.state().save();
-      target.state().colour() = 0xFFFFFFFF;
-      target.fill_rect({0, 0}, {0, 0, double(picture_width), double(picture_height)});
-      target.state().colour() = 0xFF000000;
-      // The text hangs from the top of its area; an overfull page reaches into the lower margin.
-      const double top = double(picture_height - margin);
-      const double origin_y = std::max(0.0, top - page->frame.h);
-      page->draw(target, {double(margin), origin_y}, {0, 0, double(picture_width), double(picture_height)});
-      target.state().restore();
-      page = nullptr;
-      char name[32];
-      std::snprintf(name, sizeof name, "page-%04llu.png", static_cast<unsigned long long>(index + 1));
-      const std::string path = (std::filesystem::path(args[1]) / name).string();
-      graphics::write_png_in_place(*picture, path.c_str());
-      std::error_code missing;
-      written[index] = std::filesystem::exists(path, missing);
+      bool written = false;
+      if (picture != nullptr) {  // else said as a page not written
+        page->draws_lines_in_parallel = parallel_lines;
+        graphics::BitmapRenderTarget target(utility::make_intrusive<graphics::BitmapRenderSurface>(picture));
+        target.state().save();
+        target.state().colour() = 0xFFFFFFFF;
+        target.fill_rect({0, 0}, {0, 0, double(picture_width), double(picture_height)});
+        target.state().colour() = 0xFF000000;
+        // The text hangs from the top of its area; an overfull page reaches into the lower margin.
+        const double top = double(picture_height - margin);
+        const double origin_y = std::max(0.0, top - page->frame.h);
+        page->draw(target, {double(margin), origin_y}, {0, 0, double(picture_width), double(picture_height)});
+        target.state().restore();
+        page = nullptr;
+        window = nullptr;
+        char name[32];
+        std::snprintf(name, sizeof name, "page-%04llu.png", static_cast<unsigned long long>(index + 1));
+        const std::string path = (std::filesystem::path(args[1]) / name).string();
+        graphics::write_png_in_place(*picture, path.c_str());
+        std::error_code missing;
+        written = std::filesystem::exists(path, missing);
+      }
       bool companion = false;
       {
         std::lock_guard lock(drawing.mutex);
+        if (!written) drawing.unwritten = std::min(drawing.unwritten, index);
         drawing.drawing += Clock::now() - built_at;
         const uint64_t wanted = drawing.wanted(most_jobs);
         if (drawing.jobs > wanted) {
           --drawing.jobs;
           return;
         }
-        companion = drawing.jobs < wanted && drawing.next_page + drawing.jobs < pages;
+        companion = drawing.jobs < wanted && drawing.pages_left(windows);
         if (companion) ++drawing.jobs;
       }
       if (companion) companions->async(queue, job);
@@ -233,15 +276,18 @@ int run(const QorArguments& args) {
   };
   job();
   companions->wait();
-  std::string failed;
-  for (uint64_t k = 0; k < pages && failed.empty(); ++k) {
-    if (!built[k]) return qorFailure(kName, "page " + std::to_string(k + 1) + " could not be built");
-    if (!written[k]) failed = "cannot write page " + std::to_string(k + 1) + " into " + args[1];
+  drawing.window = {};
+  if (drawing.unlaid) return qorFailure(kName, "the text could not be laid out");
+  if (drawing.unbuilt != kNoPage) {
+    return qorFailure(kName, "page " + std::to_string(drawing.unbuilt + 1) + " could not be built");
   }
-  if (!failed.empty()) return qorFailure(kName, failed);
+  if (drawing.unwritten != kNoPage) {
+    return qorFailure(kName, "cannot write page " + std::to_string(drawing.unwritten + 1) + " into " + args[1]);
+  }
+  const uint64_t pages = windows.pages();
   const Clock::duration total = Clock::now() - start;
   std::printf("%llu paragraphs, %llu lines, %llu pages in %.1f ms (layout %.1f ms, pages %.1f ms)\n",
-              static_cast<unsigned long long>(paragraphs), static_cast<unsigned long long>(lines.load()),
+              static_cast<unsigned long long>(paragraphs.size()), static_cast<unsigned long long>(lines.load()),
               static_cast<unsigned long long>(pages), milliseconds(total), milliseconds(layout_time),
               milliseconds(total - layout_time));
   return 0;
