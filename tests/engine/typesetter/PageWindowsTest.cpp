@@ -164,7 +164,7 @@ TEST(PageWindowsTest, EachWindowHoldsAboutItsLength) {
   EXPECT_GT(laid_out.size(), 30u);
   const uint64_t per_window = 2000 / paragraphs[0].size() + 1;
   for (const auto& [first, count] : laid_out) EXPECT_LE(count, per_window) << "paragraphs laid out in one window";
-  expectSamePages(wholePages(paragraphs, {"plain"}), windowed, "short paragraphs");
+  expectSamePages(wholePages(paragraphs, {"plain"}), windowed, "short paragraphs", false);
 }
 
 // A paragraph longer than many windows grows the window, to twice the text
