@@ -50,9 +50,14 @@ TEST(LXReplyRowsTest, ARowCountsOnlyWithEveryFieldOfItsKind) {
     EXPECT_EQ(rows.readable.size(), c.readable);
     EXPECT_EQ(rows.failed(), c.failed);
     EXPECT_EQ(rows.whole(), c.whole);
-    if (*c.logged) EXPECT_TRUE(log.contains(c.logged)) << log.text();
-    else EXPECT_EQ(log.text(), "");
-    if (c.failed && rows.isList) EXPECT_TRUE(log.contains("the load failed")) << log.text();
+    if (*c.logged) {
+      EXPECT_TRUE(log.contains(c.logged)) << log.text();
+    } else {
+      EXPECT_EQ(log.text(), "");
+    }
+    if (c.failed && rows.isList) {
+      EXPECT_TRUE(log.contains("the load failed")) << log.text();
+    }
   }
 }
 

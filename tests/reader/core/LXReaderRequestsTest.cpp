@@ -407,7 +407,9 @@ TEST_F(LXReaderRequestsTest, ABooksChapterIsSoldOnlyWithTheBook) {
     EXPECT_FALSE(request->chapterPrice);
     EXPECT_EQ(request->publicationPrice ? std::optional(request->publicationPrice->stringValue()) : std::nullopt,
               c.publicationPrice);
-    if (c.status == LXReaderChapterPurchaseStatusForSale) EXPECT_EQ(request->chapterTitle, "Three");
+    if (c.status == LXReaderChapterPurchaseStatusForSale) {
+      EXPECT_EQ(request->chapterTitle, "Three");
+    }
   }
 }
 
