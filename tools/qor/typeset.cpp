@@ -119,8 +119,9 @@ int run(const QorArguments& args) {
   if (paragraphs.empty()) return qorFailure(kName, "the text holds no paragraph");
 
   const Clock::time_point start = Clock::now();
-  // A window of the text at a time: the pager it is measured against holds a
-  // paragraph, and a whole long text's layout would outweigh every picture.
+  // A window of the text at a time: a long text's whole layout would outweigh
+  // every picture in flight. "layout" below is the first window's, after which
+  // the pages are drawn.
   typesetter::PageWindows windows(
       std::move(lengths), kWindowBytes,
       [&](uint64_t first, uint64_t count) -> std::shared_ptr<typesetter::Typesetter> {
