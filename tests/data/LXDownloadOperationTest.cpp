@@ -29,9 +29,9 @@
 namespace {
 
 // Real time a run may take before the test gives up on it: only a run that
-// hangs comes near it, the largest manifests under the thread sanitizer on a
-// loaded machine included.
-constexpr double kRunCapSeconds = 120;
+// hangs comes near it, the largest manifests on a machine loaded at ten times
+// its cores (four minutes) included.
+constexpr double kRunCapSeconds = 600;
 
 class TestManager : public LXDownloadOperationManager {
  public:

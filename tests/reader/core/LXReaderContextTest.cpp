@@ -109,11 +109,12 @@ class LXReaderContextTest : public ::testing::Test {
     made->setChapterCacheDirectory(cache);
     return made;
   }
-  // Runs the page-count pass and waits for its completion on main.
+  // Runs the page-count pass and waits for its completion on main: a hundred
+  // thousand words take minutes on a machine loaded at ten times its cores.
   void countPages(const Ref<LXReaderContext>& context) {
     std::atomic<bool> done{false};
     context->buildChapterNumberOfPagesCacheWithCompletion([&] { done = true; });
-    ASSERT_TRUE(pumpMainUntil([&] { return done.load(); }, 120));
+    ASSERT_TRUE(pumpMainUntil([&] { return done.load(); }, 600));
   }
   static Ref<LXReaderQorTableOfContentsItem> item(uint64_t chapterIndex, uint64_t blockID, std::string title) {
     auto made = LXReaderQorTableOfContentsItem::init();
