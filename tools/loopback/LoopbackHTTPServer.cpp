@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <list>
 #include <mutex>
@@ -94,6 +95,43 @@ class ConnectionWorkers : public httplib::TaskQueue {
   bool stopping_ = false;
 };
 
+int portOf(const sockaddr_storage& address) {
+  if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+  if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+  return -1;
+}
+
+bool sameEndpoint(const sockaddr_storage& a, const sockaddr_storage& b) {
+  if (a.ss_family != b.ss_family || portOf(a) != portOf(b)) return false;
+  if (a.ss_family == AF_INET)
+    return reinterpret_cast<const sockaddr_in&>(a).sin_addr.s_addr == reinterpret_cast<const sockaddr_in&>(b).sin_addr.s_addr;
+  if (a.ss_family == AF_INET6)
+    return std::memcmp(&reinterpret_cast<const sockaddr_in6&>(a).sin6_addr, &reinterpret_cast<const sockaddr_in6&>(b).sin6_addr,
+                       sizeof(in6_addr)) == 0;
+  return false;
+}
+
+// Calls `visit(fd, local, peer)` for each connected socket of this process
+// until it returns false.
+template <typename Visit>
+void forEachConnection(Visit visit) {
+  DIR* descriptors = ::opendir("/proc/self/fd");
+  if (!descriptors) return;
+  const int listing = ::dirfd(descriptors);
+  while (dirent* entry = ::readdir(descriptors)) {
+    char* end = nullptr;
+    const long fd = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || fd == listing) continue;
+    sockaddr_storage local{}, peer{};
+    socklen_t localLength = sizeof local, peerLength = sizeof peer;
+    if (::getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+        ::getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
+      continue;
+    if (!visit(static_cast<int>(fd), local, peer)) break;
+  }
+  ::closedir(descriptors);
+}
+
 }  // namespace
 
 LoopbackHTTPServer::LoopbackHTTPServer(Handler handler, int port, const std::string& address)
@@ -114,21 +152,46 @@ LoopbackHTTPServer::~LoopbackHTTPServer() { stop(); }
 
 void LoopbackHTTPServer::stop() {
   server_->stop();
-  if (thread_.joinable()) thread_.join();
+  if (!thread_.joinable()) return;
+  // The library lets a connection's worker go only once its client has sent
+  // the next request or the keep-alive has run out. Their reading ends are
+  // shut instead: a worker finishes the answer it is writing and leaves.
+  // A connection being answered is left alone: the library writes nothing to
+  // a socket whose reading end is shut.
+  std::unique_lock lock(answeringMutex_);
+  forEachConnection([this](int fd, const sockaddr_storage& local, const sockaddr_storage& peer) {
+    if (sameEndpoint(local, listening_) && !answering_.count(portOf(peer))) ::shutdown(fd, SHUT_RD);
+    return true;
+  });
+  lock.unlock();
+  thread_.join();
 }
 
 void LoopbackHTTPServer::start(Handler handler, int port, const std::string& address) {
+  // From routing until its answer is written (the logger runs then), a request
+  // is under way.
+  server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+    std::lock_guard lock(answeringMutex_);
+    ++answering_[request.remote_port];
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  server_->set_logger([this](const httplib::Request& request, const httplib::Response&) {
+    std::lock_guard lock(answeringMutex_);
+    auto found = answering_.find(request.remote_port);
+    if (found != answering_.end() && --found->second == 0) answering_.erase(found);
+  });
   server_->Get(".*", handler);
   server_->Post(".*", handler);
   server_->Put(".*", handler);
   server_->Patch(".*", handler);
   server_->Delete(".*", handler);
   server_->Options(".*", handler);
-  // An idle keep-alive connection holds a worker, and so the destructor, this long.
-  server_->set_keep_alive_timeout(1);
-  // A request's line and headers come at once from any client of ours: one
-  // whose next bytes take longer is given up, rather than kept for ever.
-  server_->set_read_timeout(2, 0);
+  // These bound the wait for a connection's first request and its next one,
+  // and for a TLS handshake's and a request's next bytes. A client on a busy
+  // machine can stall for seconds between its connect and its first bytes; a
+  // silent connection holds only its own worker, and none holds stop().
+  server_->set_keep_alive_timeout(10);
+  server_->set_read_timeout(10, 0);
   server_->new_task_queue = [] { return new ConnectionWorkers(); };
   // The library listens with a backlog of 5: a burst of connections beyond it
   // would wait seconds for the kernel's retry of each. The listener is found
@@ -147,7 +210,11 @@ void LoopbackHTTPServer::start(Handler handler, int port, const std::string& add
     port_ = port;
   }
   if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
-  if (listener >= 0) ::listen(listener, SOMAXCONN);
+  if (listener >= 0) {
+    ::listen(listener, SOMAXCONN);
+    socklen_t length = sizeof listening_;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&listening_), &length);
+  }
   server_->set_socket_options(httplib::default_socket_options);
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   // stop() only stops a server that is already listening.
@@ -158,40 +225,17 @@ std::string LoopbackHTTPServer::baseURL(const std::string& host) const {
   return std::string(secure_ ? "https://" : "http://") + host + ":" + std::to_string(port_);
 }
 
-namespace {
-
-int portOf(const sockaddr_storage& address) {
-  if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
-  if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
-  return -1;
-}
-
-}  // namespace
-
 // The server library does not hand its socket to a handler, so the socket is
 // found among the process's descriptors by its two ports.
 bool loopbackClientHasGone(int localPort, int remotePort) {
-  DIR* descriptors = ::opendir("/proc/self/fd");
-  if (!descriptors) return false;
-  const int listing = ::dirfd(descriptors);
   bool found = false, gone = true;
-  while (dirent* entry = ::readdir(descriptors)) {
-    char* end = nullptr;
-    const long fd = std::strtol(entry->d_name, &end, 10);
-    if (end == entry->d_name || *end != '\0' || fd == listing) continue;
-    sockaddr_storage local{}, peer{};
-    socklen_t localLength = sizeof local, peerLength = sizeof peer;
-    if (::getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
-        portOf(local) != localPort ||
-        ::getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
-        portOf(peer) != remotePort)
-      continue;
-    pollfd watched{static_cast<int>(fd), POLLRDHUP, 0};
+  forEachConnection([&](int fd, const sockaddr_storage& local, const sockaddr_storage& peer) {
+    if (portOf(local) != localPort || portOf(peer) != remotePort) return true;
+    pollfd watched{fd, POLLRDHUP, 0};
     found = true;
     gone = ::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
-    break;
-  }
-  ::closedir(descriptors);
+    return false;
+  });
   return !found || gone;
 }
 

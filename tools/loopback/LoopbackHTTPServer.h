@@ -1,9 +1,12 @@
 #pragma once
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -42,6 +45,9 @@ class LoopbackHTTPServer {
 
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
+  std::mutex answeringMutex_;
+  std::map<int, int> answering_;  // requests under way by their client's port
+  sockaddr_storage listening_{};  // the listener's own address, which its connections share
   int port_ = 0;
   bool secure_ = false;
 };

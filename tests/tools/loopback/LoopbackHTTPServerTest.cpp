@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,6 +12,9 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+
+#include "tests/support/TempDir.h"
+#include "tests/support/TestCertificateAuthority.h"
 
 namespace {
 
@@ -40,6 +44,32 @@ struct HeldRequest {
   }
 };
 
+int connectTo(int port) {
+  int client = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (client >= 0 && ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(client);
+    return -1;
+  }
+  return client;
+}
+
+// Sends `request` and reads until the server closes the connection.
+std::string exchange(int client, const std::string& request) {
+  ::send(client, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t n; (n = ::recv(client, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<size_t>(n));
+  return answer;
+}
+
+const httplib::Server::Handler kHello = [](const httplib::Request&, httplib::Response& response) {
+  response.set_content("hello", "text/plain");
+};
+
 TEST(LoopbackHTTPServer, AHandlerSeesWhenItsClientHangsUp) {
   HeldRequest held;
   LoopbackHTTPServer server([&](const httplib::Request& request, httplib::Response& response) {
@@ -67,6 +97,83 @@ TEST(LoopbackHTTPServer, AHandlerSeesWhenItsClientHangsUp) {
     std::this_thread::yield();
   EXPECT_TRUE(loopbackClientHasGone(held.localPort, held.remotePort));
   held.release();
+}
+
+// A client on a busy machine may stall for seconds between its connect and its
+// first bytes, plain or TLS; the connection used to be dropped after one or two.
+TEST(LoopbackHTTPServer, AClientThatPausesBeforeItsFirstBytesIsAnswered) {
+  const std::string request = "GET /a HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  {
+    LoopbackHTTPServer server(kHello);
+    int client = connectTo(server.port());
+    ASSERT_GE(client, 0);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_NE(exchange(client, request).find("\r\n\r\nhello"), std::string::npos);
+    ::close(client);
+  }
+  TempDir dir;
+  TestCertificateAuthority authority(dir.path());
+  const auto& leaf = authority.leafFor("localhost");
+  LoopbackHTTPServer server(kHello, leaf.certificatePath, leaf.keyPath);
+  int client = connectTo(server.port());
+  ASSERT_GE(client, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+  SSL* ssl = SSL_new(context);
+  SSL_set_fd(ssl, client);
+  ASSERT_EQ(SSL_connect(ssl), 1);
+  ASSERT_EQ(SSL_write(ssl, request.data(), static_cast<int>(request.size())), static_cast<int>(request.size()));
+  std::string answer;
+  char buffer[4096];
+  for (int n; (n = SSL_read(ssl, buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<size_t>(n));
+  EXPECT_NE(answer.find("\r\n\r\nhello"), std::string::npos) << answer;
+  SSL_free(ssl);
+  SSL_CTX_free(context);
+  ::close(client);
+}
+
+// Stopping waits for the answer under way, not for a silent or idle
+// connection's keep-alive (an hour here: the test would hang).
+TEST(LoopbackHTTPServer, StoppingFinishesTheAnswerUnderWayAndWaitsForNoIdleConnection) {
+  HeldRequest held;
+  LoopbackHTTPServer server([&](const httplib::Request& request, httplib::Response& response) {
+    if (request.path == "/held") held.handle(request, response);
+    else kHello(request, response);
+  });
+  server.server().set_keep_alive_timeout(3600);
+  server.server().set_read_timeout(3600, 0);
+
+  int idle = connectTo(server.port());
+  ASSERT_GE(idle, 0);
+  const std::string first = "GET /a HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  ASSERT_EQ(::send(idle, first.data(), first.size(), MSG_NOSIGNAL), static_cast<ssize_t>(first.size()));
+  std::string answer;
+  char buffer[4096];
+  while (answer.find("hello") == std::string::npos) {
+    ssize_t n = ::recv(idle, buffer, sizeof buffer, 0);
+    ASSERT_GT(n, 0);
+    answer.append(buffer, static_cast<size_t>(n));
+  }
+  int silent = connectTo(server.port());
+  ASSERT_GE(silent, 0);
+  int waiting = connectTo(server.port());
+  ASSERT_GE(waiting, 0);
+  const std::string heldRequest = "GET /held HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  ASSERT_EQ(::send(waiting, heldRequest.data(), heldRequest.size(), MSG_NOSIGNAL), static_cast<ssize_t>(heldRequest.size()));
+  held.waitForRequest();
+
+  std::thread stopper([&] { server.stop(); });
+  // Once nothing more is accepted, the held request may answer.
+  for (int probe; (probe = connectTo(server.port())) >= 0;) {
+    ::close(probe);
+    std::this_thread::yield();
+  }
+  held.release();
+  std::string late;
+  for (ssize_t n; (n = ::recv(waiting, buffer, sizeof buffer, 0)) > 0;) late.append(buffer, static_cast<size_t>(n));
+  EXPECT_NE(late.find("\r\n\r\nlate"), std::string::npos) << late;
+  stopper.join();
+  for (int fd : {idle, silent, waiting}) ::close(fd);
 }
 
 }  // namespace
