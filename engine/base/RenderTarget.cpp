@@ -319,9 +319,43 @@ void BitmapRenderTarget::fill(const Path& path, Point origin) {
 void blit_mask(uint32_t format, uint8_t* d, const uint8_t* coverage, size_t count, uint32_t colour) {
   if (!takes_coverage(format)) VELTRIX_FATAL();
   const size_t step = bytes_per_pixel(format);
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Four colour pixels at a time, each under its own coverage: the formula
+  // leaves a pixel under coverage 0 exactly as it was and sets one under 255
+  // to the colour, as the pixel at a time below does.
+  if (step == 4) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i channels = _mm_unpacklo_epi8(_mm_set1_epi32(int32_t(colour)), zero);
+    auto divide = [&](__m128i x) {
+      x = _mm_add_epi16(x, half);
+      return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    };
+    auto blend = [&](__m128i pixels, __m128i a) {
+      return divide(_mm_add_epi16(_mm_mullo_epi16(channels, a), _mm_mullo_epi16(pixels, _mm_sub_epi16(full, a))));
+    };
+    for (; i + 4 <= count; i += 4, d += 16) {
+      uint32_t four;
+      std::memcpy(&four, coverage + i, 4);
+      if (four == 0) continue;
+      if (four == 0xFFFFFFFFu) {
+        fill_words(d, 4, colour);
+        continue;
+      }
+      const __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(four)), zero);
+      const __m128i pairs = _mm_unpacklo_epi16(a, a);  // a0 a0 a1 a1 a2 a2 a3 a3
+      const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+      const __m128i lo = blend(_mm_unpacklo_epi8(pixels, zero), _mm_unpacklo_epi32(pairs, pairs));
+      const __m128i hi = blend(_mm_unpackhi_epi8(pixels, zero), _mm_unpackhi_epi32(pairs, pairs));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
+    }
+  }
+#endif
   // Uncovered pixels stay as they are: the weights would scale them by
   // 255/256 and leave every mask's box visible on the page.
-  for (size_t i = 0; i < count; ++i, d += step) {
+  for (; i < count; ++i, d += step) {
     if (coverage[i] != 0) blend_pixel(format, d, coverage[i], colour);
   }
 }

@@ -111,6 +111,32 @@ TEST(BitmapRenderTargetTest, BlendBytesTable) {
   }
 }
 
+// A mask's pixels blended in runs (four at a time where they can be) against
+// the same pixels one at a time: every coverage over every destination byte,
+// in runs of every length up to nine, from every start.
+TEST(BitmapRenderTargetTest, MaskRunsMatchThePixelAtATime) {
+  std::vector<uint8_t> coverage(256 * 256), destination(256 * 256);
+  for (size_t i = 0; i < coverage.size(); ++i) {
+    coverage[i] = uint8_t(i / 256);
+    destination[i] = uint8_t(i % 256 * 7);  // the same byte under no two neighbouring coverages
+  }
+  // Runs of zeros and of full coverage, as inside and around a glyph.
+  for (size_t i = 0; i < 64; ++i) coverage[i] = i < 32 ? 0 : 255;
+  for (uint32_t format : {VTBitmapFormatBGRAPremultiplied, VTBitmapFormatBGRA, VTBitmapFormatGrey, VTBitmapFormatAlpha}) {
+    const size_t step = veltrix::graphics::bytes_per_pixel(format);
+    for (uint32_t colour : {0xFF000000u, 0xFFFFFFFFu, 0x80402010u, 0x00000000u}) {
+      std::vector<uint8_t> one(destination.size() * step), runs(destination.size() * step);
+      for (size_t i = 0; i < one.size(); ++i) one[i] = runs[i] = uint8_t(destination[i / step] + i % step * 61);
+      for (size_t i = 0; i < coverage.size(); ++i) blit_mask(format, one.data() + i * step, &coverage[i], 1, colour);
+      for (size_t i = 0, length = 1; i < coverage.size(); i += length, length = length % 9 + 1) {
+        const size_t count = std::min(length, coverage.size() - i);
+        blit_mask(format, runs.data() + i * step, &coverage[i], count, colour);
+      }
+      EXPECT_EQ(one, runs) << "format " << format << ", colour " << std::hex << colour;
+    }
+  }
+}
+
 // Fills against the blend formula applied pixel by pixel to the path's mask:
 // runs starting and ending anywhere in a word or vector register, shorter and
 // longer than the vector and string-store steps, under coverage 1, partial
