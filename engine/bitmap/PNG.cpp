@@ -137,7 +137,7 @@ utility::IntrusivePtr<MemoryBitmap> read_png_bytes(const uint8_t* bytes, size_t 
 
 namespace {
 
-void write(Bitmap& bitmap, const char* path, bool in_place) {
+bool write(Bitmap& bitmap, const char* path, bool in_place) {
   // Fetched first, so that an unlocked purgeable bitmap stops here.
   auto* data = static_cast<uint8_t*>(bitmap.data());
   PNGColour colour;
@@ -159,16 +159,16 @@ void write(Bitmap& bitmap, const char* path, bool in_place) {
     default:
       VELTRIX_FATAL();
   }
-  if (data == nullptr || path == nullptr) return;
+  if (data == nullptr || path == nullptr) return false;
   const PNGPixels pixels{data, size_t(bitmap.width()), size_t(bitmap.height()), size_t(bitmap.bytes_per_row()),
                          colour, true};
-  writePNGFileInPlace(pixels, in_place ? data : nullptr, path);
+  return writePNGFileInPlace(pixels, in_place ? data : nullptr, path);
 }
 
 }  // namespace
 
 void write_png(Bitmap& bitmap, const char* path) { write(bitmap, path, false); }
 
-void write_png_in_place(Bitmap& bitmap, const char* path) { write(bitmap, path, true); }
+bool write_png_in_place(Bitmap& bitmap, const char* path) { return write(bitmap, path, true); }
 
 }  // namespace veltrix::graphics

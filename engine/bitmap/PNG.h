@@ -28,6 +28,8 @@ void write_png(Bitmap& bitmap, const char* path);
 // write_png for a bitmap whose pixels are not needed again: the rows are
 // filtered over themselves, without a copy as large as the bitmap, when each
 // has a byte to spare (pngInPlaceBytesPerRow); the pixels are lost either way.
-void write_png_in_place(Bitmap& bitmap, const char* path);
+// Whether the file was written whole; when not, errno says why if a call to
+// the system failed (none is left behind).
+bool write_png_in_place(Bitmap& bitmap, const char* path);
 
 }  // namespace veltrix::graphics

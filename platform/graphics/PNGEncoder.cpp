@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -213,7 +214,9 @@ bool writePNGFileInPlace(const PNGPixels& pixels, uint8_t* writable, const char*
   if (file == nullptr) return false;
   const bool whole = std::fwrite(png.data(), 1, png.size(), file) == png.size();
   if (std::fclose(file) != 0 || !whole) {
+    const int cause = errno;  // the caller's to name (a full disk, say), not the removal's
     std::remove(path);
+    errno = cause;
     return false;
   }
   return true;

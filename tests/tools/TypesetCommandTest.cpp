@@ -11,6 +11,7 @@
 #include "engine/bitmap/PNG.h"
 #include "tests/fixtures/fonts/TestFonts.h"
 #include "tests/support/EngineGolden.h"
+#include "tests/support/SmallFileSystem.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -232,6 +233,35 @@ TEST(TypesetCommand, RefusesBadOptionsAndEmptyOrBrokenText) {
             1);
   EXPECT_EQ(typeset(home, "--align middle '" + home.file("ok.txt") + "' '" + home.file("o") + "' 2>/dev/null", &out), 2);
   EXPECT_EQ(typeset(home, "'" + home.file("ok.txt") + "' 2>/dev/null", &out), 2);
+}
+
+// A folder not made or a page not written names its cause: a file where the
+// folder should be, a full disk, a read-only one (where a small one can be mounted).
+TEST(TypesetCommand, WhatCannotBeWrittenSaysWhy) {
+  TempDir home;
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "a paragraph of a few words, number " + std::to_string(i) + "\n";
+  writeTextFile(home.file("text.txt"), text);
+  writeTextFile(home.file("file"), "not a folder");
+  std::string out;
+  EXPECT_EQ(typeset(home, "'" + home.file("text.txt") + "' '" + home.file("file") + "' 2>&1", &out), 1);
+  EXPECT_NE(out.find("cannot make the folder " + home.file("file") + ": "), std::string::npos) << out;
+
+  SmallFileSystem disk("64k");
+  if (!disk.mounted()) GTEST_SKIP() << "no small file system to fill: needs root";
+  EXPECT_EQ(typeset(home, "'" + home.file("text.txt") + "' '" + disk.path() + "' 2>&1", &out), 1);
+  EXPECT_NE(out.find("into " + disk.path() + ": No space left on device"), std::string::npos) << out;
+  for (const auto& entry : std::filesystem::directory_iterator(disk.path())) {
+    EXPECT_TRUE(veltrix::graphics::read_png(entry.path().c_str())) << entry.path() << " is left half written";
+  }
+  std::filesystem::remove_all(disk.path() + "/pages");
+  ASSERT_TRUE(disk.setReadOnly(true));
+  EXPECT_EQ(typeset(home, "'" + home.file("text.txt") + "' '" + disk.path() + "/pages' 2>&1", &out), 1);
+  EXPECT_NE(out.find("cannot make the folder " + disk.path() + "/pages: Read-only file system"), std::string::npos)
+      << out;
+  EXPECT_EQ(typeset(home, "'" + home.file("text.txt") + "' '" + disk.path() + "' 2>&1", &out), 1);
+  EXPECT_NE(out.find("cannot write page 1 into " + disk.path() + ": Read-only file system"), std::string::npos) << out;
+  disk.setReadOnly(false);
 }
 
 }  // namespace

@@ -63,11 +63,11 @@ class PictureDrawable : public LXReaderDrawable {
       bitmap->wipeoutWithCGColor(background ? std::optional(background->CGColor())
                                             : std::optional(CGColor{1, 1, 1, 1}));
       page->renderInBitmap(*bitmap, point, images);
+      // Written now, not a file an earlier run left there.
       if (bitmap->lock()) {
-        veltrix::graphics::write_png_in_place(bitmap->internalBitmap()->bitmap(), path_.c_str());
+        written_ = veltrix::graphics::write_png_in_place(bitmap->internalBitmap()->bitmap(), path_.c_str());
         bitmap->unlock();
       }
-      written_ = fs::exists(path_);
     }
     done_ = true;
   }

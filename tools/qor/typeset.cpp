@@ -2,10 +2,12 @@
 // each page written as a PNG file.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -153,6 +155,7 @@ int run(const QorArguments& args) {
 
   std::error_code error;
   std::filesystem::create_directories(args[1], error);
+  if (error) return qorFailure(kName, "cannot make the folder " + args[1] + ": " + error.message());
   const uint64_t picture_width = width * scale + 2 * margin;
   const uint64_t picture_height = height * scale + 2 * margin;
   // Known only when the first window holds the whole text; a text of several
@@ -188,6 +191,7 @@ int run(const QorArguments& args) {
     uint64_t jobs = 1;
     bool unlaid = false;                      // a window could not be laid out
     uint64_t unbuilt = kNoPage, unwritten = kNoPage;  // the first page not built, not written
+    int unwritten_cause = 0;                          // errno of the first page not written, if any
     Clock::duration building{}, drawing{};  // summed over the pages done
     // Jobs enough that the typesetter builds a page whenever one is drawn.
     uint64_t wanted(uint64_t most) const {
@@ -238,6 +242,7 @@ int run(const QorArguments& args) {
       if (page == nullptr) continue;
       lines += page->child_count();
       bool written = false;
+      int cause = 0;
       if (picture != nullptr) {  // else said as a page not written
         page->draws_lines_in_parallel = parallel_lines;
         graphics::BitmapRenderTarget target(utility::make_intrusive<graphics::BitmapRenderSurface>(picture));
@@ -255,14 +260,17 @@ int run(const QorArguments& args) {
         char name[32];
         std::snprintf(name, sizeof name, "page-%04llu.png", static_cast<unsigned long long>(index + 1));
         const std::string path = (std::filesystem::path(args[1]) / name).string();
-        graphics::write_png_in_place(*picture, path.c_str());
-        std::error_code missing;
-        written = std::filesystem::exists(path, missing);
+        errno = 0;
+        written = graphics::write_png_in_place(*picture, path.c_str());
+        if (!written) cause = errno;
       }
       bool companion = false;
       {
         std::lock_guard lock(drawing.mutex);
-        if (!written) drawing.unwritten = std::min(drawing.unwritten, index);
+        if (!written && index < drawing.unwritten) {
+          drawing.unwritten = index;
+          drawing.unwritten_cause = cause;
+        }
         drawing.drawing += Clock::now() - built_at;
         const uint64_t wanted = drawing.wanted(most_jobs);
         if (drawing.jobs > wanted) {
@@ -283,7 +291,9 @@ int run(const QorArguments& args) {
     return qorFailure(kName, "page " + std::to_string(drawing.unbuilt + 1) + " could not be built");
   }
   if (drawing.unwritten != kNoPage) {
-    return qorFailure(kName, "cannot write page " + std::to_string(drawing.unwritten + 1) + " into " + args[1]);
+    std::string failure = "cannot write page " + std::to_string(drawing.unwritten + 1) + " into " + args[1];
+    if (drawing.unwritten_cause != 0) failure += ": " + std::string(std::strerror(drawing.unwritten_cause));
+    return qorFailure(kName, failure);
   }
   const uint64_t pages = windows.pages();
   const Clock::duration total = Clock::now() - start;
