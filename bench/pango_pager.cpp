@@ -2,7 +2,8 @@
 // on Pango and cairo. It reads a UTF-8 text file (one paragraph a line, empty
 // lines skipped), lays each paragraph out with Pango at the page width, stacks
 // the lines into pages of the page height (a line goes whole to the next page
-// when it does not fit), draws each page with cairo into a picture with the
+// when it does not fit) as the engine stacks them, a line's height apart (the
+// font's ascender, descender and typographic line gap: the same pages), draws each page with cairo into a picture with the
 // same margin and writes it as page-NNNN.png: with the project's PNG writer,
 // or with cairo's own under --cairo-png. --layout-only lays out and paginates
 // without drawing or writing anything.
@@ -14,6 +15,7 @@
 // DejaVu Sans 16 at 72 dpi, a 16-point margin.
 
 #include <cairo.h>
+#include <hb.h>
 #include <pango/pangocairo.h>
 
 #include <chrono>
@@ -111,6 +113,7 @@ class Pager {
     context_ = pango_font_map_create_context(fontMap);
     pango_cairo_context_set_resolution(context_, 72);
     font_ = pango_font_description_from_string(options.font.c_str());
+    measureLines();
     pictureWidth_ = options.width + 2 * kMargin;
     pictureHeight_ = options.height + 2 * kMargin;
     if (!options.layoutOnly) {
@@ -143,8 +146,8 @@ class Pager {
       PangoRectangle logical;
       pango_layout_iter_get_line_extents(iterator, nullptr, &logical);
       const double top = double(logical.y) / PANGO_SCALE;
-      const double height = double(logical.height) / PANGO_SCALE;
-      const double baseline = double(pango_layout_iter_get_baseline(iterator)) / PANGO_SCALE - top;
+      const double height = lineHeight_ > 0 ? lineHeight_ : double(logical.height) / PANGO_SCALE;
+      const double baseline = lineHeight_ > 0 ? ascender_ : double(pango_layout_iter_get_baseline(iterator)) / PANGO_SCALE - top;
       // A line taller than the page still goes on a page of its own.
       if (!page_.empty() && pageHeight_ + height > options_.height && !finishPage()) {
         placed = false;
@@ -177,6 +180,26 @@ class Pager {
     return written;
   }
 
+  // The font's line height as the engine takes it: the horizontal header's
+  // ascender and descender and the OS/2 table's typographic line gap.
+  void measureLines() {
+    PangoFont* font = pango_context_load_font(context_, font_);
+    if (!font) return;
+    hb_face_t* face = hb_font_get_face(pango_font_get_hb_font(font));
+    const double pixels = double(pango_font_description_get_size(font_)) / PANGO_SCALE / hb_face_get_upem(face);
+    auto field = [face](hb_tag_t table, unsigned offset) {
+      hb_blob_t* blob = hb_face_reference_table(face, table);
+      unsigned length = 0;
+      const auto* data = reinterpret_cast<const unsigned char*>(hb_blob_get_data(blob, &length));
+      const int value = length >= offset + 2 ? int16_t((data[offset] << 8) | data[offset + 1]) : 0;
+      hb_blob_destroy(blob);
+      return value;
+    };
+    ascender_ = field(HB_TAG('h', 'h', 'e', 'a'), 4) * pixels;
+    lineHeight_ = ascender_ - field(HB_TAG('h', 'h', 'e', 'a'), 6) * pixels + field(HB_TAG('O', 'S', '/', '2'), 72) * pixels;
+    g_object_unref(font);
+  }
+
   bool drawPage() {
     cairo_set_source_rgb(cairo_, 1, 1, 1);
     cairo_paint(cairo_);
@@ -200,6 +223,8 @@ class Pager {
   const Options& options_;
   PangoContext* context_ = nullptr;
   PangoFontDescription* font_ = nullptr;
+  double ascender_ = 0;    // pixels from a line's top to its baseline
+  double lineHeight_ = 0;  // pixels from one line's top to the next's (0: Pango's own)
   int pictureWidth_ = 0;
   int pictureHeight_ = 0;
   cairo_surface_t* surface_ = nullptr;

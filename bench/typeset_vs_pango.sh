@@ -2,8 +2,10 @@
 # `qor typeset` side by side with a peer doing the same work on Pango and
 # cairo (bench/pango_pager): each text file (one paragraph a line) laid out in
 # DejaVu Sans 16 at 72 dpi, justified, 400 points wide, its lines stacked into
-# pages 600 points high, each page drawn into a picture with a 16-point margin
-# and written as one PNG file. Whole processes, paired: every round runs each
+# pages 600 points high a line's height apart as the engine takes it (the
+# font's ascender, descender and typographic line gap, so that both make the
+# same pages), each page drawn into a picture with a 16-point margin and
+# written as one PNG file. Whole processes, paired: every round runs each
 # program once, one after the other, so that the machine's load falls on both
 # alike. Three comparisons a text:
 #   drawn      qor typeset        against pango_pager (the project's PNG writer)
