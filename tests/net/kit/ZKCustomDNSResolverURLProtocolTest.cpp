@@ -61,9 +61,11 @@ class ZKCustomDNSResolverURLProtocolTest : public ::testing::Test {
       response.set_header("Location", "/hello");
     });
     localServer.respond("/hello", 200, "local hello");
-    staticServer.route("/cross", [this](const httplib::Request&, httplib::Response& response) {
+    // Taken now: the server's worker may outlive the other server, idle on its connection.
+    staticServer.route("/cross", [location = localServer.baseURL("localhost") + "/hello"](
+                                     const httplib::Request&, httplib::Response& response) {
       response.status = 302;
-      response.set_header("Location", localServer.baseURL("localhost") + "/hello");
+      response.set_header("Location", location);
     });
     configuration->setURLCache(cache);
     zk_registerProtocolClass(*configuration, ZKCustomDNSResolverURLProtocol::protocolClass());
