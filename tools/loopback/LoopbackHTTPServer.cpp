@@ -154,10 +154,10 @@ void LoopbackHTTPServer::stop() {
   server_->stop();
   if (!thread_.joinable()) return;
   // The library lets a connection's worker go only once its client has sent
-  // the next request or the keep-alive has run out. Their reading ends are
-  // shut instead: a worker finishes the answer it is writing and leaves.
-  // A connection being answered is left alone: the library writes nothing to
-  // a socket whose reading end is shut.
+  // the next request or the keep-alive has run out, so the reading end of
+  // every idle connection is shut and its worker leaves at once. One being
+  // answered is left to finish: the library writes nothing to a socket whose
+  // reading end is shut.
   std::unique_lock lock(answeringMutex_);
   forEachConnection([this](int fd, const sockaddr_storage& local, const sockaddr_storage& peer) {
     if (sameEndpoint(local, listening_) && !answering_.count(portOf(peer))) ::shutdown(fd, SHUT_RD);
