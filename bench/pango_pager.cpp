@@ -3,10 +3,11 @@
 // lines skipped), lays each paragraph out with Pango at the page width, stacks
 // the lines into pages of the page height (a line goes whole to the next page
 // when it does not fit) as the engine stacks them, a line's height apart (the
-// font's ascender, descender and typographic line gap: the same pages), draws each page with cairo into a picture with the
-// same margin and writes it as page-NNNN.png: with the project's PNG writer,
-// or with cairo's own under --cairo-png. --layout-only lays out and paginates
-// without drawing or writing anything.
+// font's ascender, descender and typographic line gap: the same pages), draws
+// each page with cairo into a picture with the same margin and writes it as
+// page-NNNN.png: with the project's PNG writer, or with cairo's own under
+// --cairo-png. --layout-only lays out and paginates without drawing or
+// writing anything.
 //
 // usage: pango_pager [--width W] [--height H] [--align left|right|center|justify]
 //                    [--font "DESCRIPTION"] [--cairo-png] [--layout-only] TEXT_FILE [OUT_DIR]
@@ -147,7 +148,8 @@ class Pager {
       pango_layout_iter_get_line_extents(iterator, nullptr, &logical);
       const double top = double(logical.y) / PANGO_SCALE;
       const double height = lineHeight_ > 0 ? lineHeight_ : double(logical.height) / PANGO_SCALE;
-      const double baseline = lineHeight_ > 0 ? ascender_ : double(pango_layout_iter_get_baseline(iterator)) / PANGO_SCALE - top;
+      const double baseline =
+          lineHeight_ > 0 ? ascender_ : double(pango_layout_iter_get_baseline(iterator)) / PANGO_SCALE - top;
       // A line taller than the page still goes on a page of its own.
       if (!page_.empty() && pageHeight_ + height > options_.height && !finishPage()) {
         placed = false;
@@ -196,7 +198,8 @@ class Pager {
       return value;
     };
     ascender_ = field(HB_TAG('h', 'h', 'e', 'a'), 4) * pixels;
-    lineHeight_ = ascender_ - field(HB_TAG('h', 'h', 'e', 'a'), 6) * pixels + field(HB_TAG('O', 'S', '/', '2'), 72) * pixels;
+    const double descender = -field(HB_TAG('h', 'h', 'e', 'a'), 6) * pixels;
+    lineHeight_ = ascender_ + descender + field(HB_TAG('O', 'S', '/', '2'), 72) * pixels;
     g_object_unref(font);
   }
 
