@@ -327,6 +327,58 @@ const char* const kTemplatePackages[] = {"resources/app.bundle/LXWebTemplates.bu
                                          "resources/publisher/web-templates/1"};
 const char* const kTemplateTextsTable = "resources/app.bundle/LXWebTemplates.bundle/%s.lproj/LXWebTemplates.strings";
 
+// Whether a script's literal is English that reaches the page: words between
+// tags ('<div>Tags</div>'), or a capitalised word glued to other text by a
+// space or a separator (' \u00b7 Comments '). Class names, keys and selectors
+// are neither.
+bool looksLikeVisibleEnglish(const std::string& literal) {
+  for (size_t close = literal.find('>'); close != std::string::npos; close = literal.find('>', close + 1)) {
+    const std::string own = literal.substr(close + 1, literal.find('<', close) - close - 1);
+    if (std::any_of(own.begin(), own.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+      return true;
+  }
+  const bool glued = !literal.empty() && (literal.front() == ' ' || literal.back() == ' ' ||
+                                          literal.find("\\u00b7") != std::string::npos ||
+                                          literal.find("\xc2\xb7") != std::string::npos);
+  for (size_t i = 0; glued && i + 1 < literal.size(); ++i) {
+    const bool wordStart = i == 0 || !std::isalpha(static_cast<unsigned char>(literal[i - 1]));
+    if (wordStart && std::isupper(static_cast<unsigned char>(literal[i])) &&
+        std::islower(static_cast<unsigned char>(literal[i + 1])))
+      return true;
+  }
+  return false;
+}
+
+// The literals of a script that are not the key of a qorText or qorFormat
+// and read as visible English; comments are skipped.
+void scanScript(const std::string& script, const std::string& file, std::vector<std::string>& unmarked) {
+  for (size_t i = 0; i < script.size(); ++i) {
+    if (script.compare(i, 2, "//") == 0) {
+      i = script.find('\n', i);
+      if (i == std::string::npos) return;
+      continue;
+    }
+    if (script.compare(i, 2, "/*") == 0) {
+      i = script.find("*/", i);
+      if (i == std::string::npos) return;
+      ++i;
+      continue;
+    }
+    if (script[i] != '"' && script[i] != '\'') continue;
+    std::string literal;
+    size_t end = 0;
+    const size_t start = i;
+    if (!readLiteral(script, start, literal, end)) continue;
+    i = end - 1;
+    const std::string raw = script.substr(start + 1, end - start - 2);
+    size_t opening = start;
+    while (opening > 0 && std::isspace(static_cast<unsigned char>(script[opening - 1]))) --opening;
+    const bool key = opening > 0 && script[opening - 1] == '(' &&
+                     (nameBefore(script, opening - 1) == "qorText" || nameBefore(script, opening - 1) == "qorFormat");
+    if (!key && looksLikeVisibleEnglish(raw)) unmarked.push_back(file + ": " + raw);
+  }
+}
+
 // The keys a template file names: the first argument of its scripts' qorText
 // and qorFormat, the own text of each element marked data-text and the value
 // of each data-text-placeholder.
@@ -353,6 +405,12 @@ void scanTemplate(const fs::path& path, std::vector<Use>& uses, std::vector<std:
     if (close == std::string::npos) break;
     const std::string own = trimmed(text.substr(close + 1, text.find('<', close) - close - 1));
     if (!own.empty()) uses.push_back({"LXWebTemplates", own, file});
+  }
+  if (path.extension() == ".js") scanScript(text, file, unmarked);
+  for (size_t open = text.find("<script"); open != std::string::npos; open = text.find("<script", open + 1)) {
+    const size_t body = text.find('>', open), close = text.find("</script>", open);
+    if (body == std::string::npos || close == std::string::npos) break;
+    scanScript(text.substr(body + 1, close - body - 1), file, unmarked);
   }
   // Markup's own words outside a data-text element show whatever the language.
   if (path.extension() != ".html") return;
@@ -399,6 +457,28 @@ TEST(LXLocalizedString, EveryTextOfTheTemplatePagesHasAnEnglishAndAChineseEntry)
       ADD_FAILURE() << path << " has no \"" << use.key << "\" (" << use.file << ")";
     }
   }
+}
+
+// Keys reached through a variable or a table of their own escape the scans
+// above: every English table's keys have their Chinese entries.
+TEST(LXLocalizedString, EveryKeyOfEveryEnglishTableHasAChineseEntry) {
+  size_t tables = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(sourceDir() + "/resources")) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".strings" ||
+        entry.path().parent_path().filename() != "en.lproj")
+      continue;
+    ++tables;
+    const fs::path chinese = entry.path().parent_path().parent_path() / "zh-Hans.lproj" / entry.path().filename();
+    const std::string shown = fs::relative(chinese, sourceDir()).string();
+    Value::Dictionary english, translated;
+    EXPECT_TRUE(parseStringsTable(readTextFile(entry.path().string()), english)) << entry.path();
+    ASSERT_TRUE(fs::exists(chinese)) << shown << " is missing";
+    EXPECT_TRUE(parseStringsTable(readTextFile(chinese.string()), translated)) << shown;
+    for (const auto& [key, text] : english)
+      if (!translated.count(key)) ADD_FAILURE() << shown << " has no \"" << key << "\"";
+  }
+  // The walk finds the app's tables and the templates'.
+  EXPECT_GE(tables, 4u);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@
     card.appendChild(head);
     card.appendChild(element('div', 'review-content', fieldText(review.content)));
     var meta = qorFormat('Useful %@', Number(review.useful_count) || 0);
-    if (review.comment_count != null) meta += ' \u00b7 Comments ' + (Number(review.comment_count) || 0);
+    if (review.comment_count != null) meta += ' \u00b7 ' + qorFormat('Comments %@', Number(review.comment_count) || 0);
     card.appendChild(element('div', 'review-meta', meta));
     return card;
   }
