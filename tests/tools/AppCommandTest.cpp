@@ -159,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, TourOnDevice, ::testing::Values("iphone
 class HelpDeskOnDevice : public AppCommandTest, public ::testing::WithParamInterface<const char*> {
  protected:
   // Plays the scene signed in, then reads the server's request log.
-  void play(const std::string& scene) {
+  // `environment` stands before the app's command ("LANGUAGE=zh_CN ").
+  void play(const std::string& scene, const std::string& environment = "") {
     ASSERT_TRUE(home.started()) << home.serve().text();
     run.out = runQor("login --user reader --password-stdin < " + home.password(), &run.status);
     ASSERT_EQ(run.status, 0) << run.out;
@@ -477,14 +478,16 @@ TEST_F(AppCommandTest, ADownloadHeldByTheServerShowsItsPercentageOnTheShelfCell)
 class AboutOnDevice : public ::testing::TestWithParam<const char*> {
  protected:
   // Plays the scene under an X server of its own, as web pages need.
-  void play(const std::string& scene) {
+  // `environment` stands before the app's command ("LANGUAGE=zh_CN ").
+  void play(const std::string& scene, const std::string& environment = "") {
     ASSERT_TRUE(home.started()) << home.serve().text();
     run.out = runQor("login --user reader --password-stdin < " + home.password(), &run.status);
     ASSERT_EQ(run.status, 0) << run.out;
     const std::string script = tourScene("/tests/fixtures/app/about.txt", scene, scripts);
     ASSERT_FALSE(script.empty()) << "no scene " << scene;
-    run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --device " + GetParam() +
-                                " --shots " + pictures.path() + " --launch-url qor://p/settings/ --script " + script +
+    run.status = runCommand(environment + sourceDir() + "/scripts/with-display " + qorExecutable() + " app --device " +
+                                GetParam() + " --shots " + pictures.path() +
+                                " --launch-url qor://p/settings/ --script " + script +
                                 " 2>&1",
                             &run.out, true);
     ASSERT_EQ(run.status, 0) << run.out;
@@ -511,6 +514,12 @@ TEST_P(AboutOnDevice, AboutShowsTheTemplatesVersionAndAcknowledgements) {
   ASSERT_NO_FATAL_FAILURE(play("about"));
   expectAnswers({"expect \"Templates 1\"", "page: \"Acknowledgements\""});
   expectPictureMatchesGolden(pictures.file("about.png"), std::string("app/about-") + GetParam() + ".png");
+}
+
+// The acknowledgements page reads in the app's language, as the screen around it.
+TEST_P(AboutOnDevice, TheAcknowledgementsReadInTheAppsLanguage) {
+  ASSERT_NO_FATAL_FAILURE(play("about-chinese", "LANGUAGE=zh_CN LANG=C.UTF-8 "));
+  expectAnswers({"expect \"模板 1\"", "page: \"致谢\""});
 }
 
 INSTANTIATE_TEST_SUITE_P(AppAboutCommandTest, AboutOnDevice, ::testing::Values("iphone-4.7", "ipad"), phoneOrTablet);
@@ -829,7 +838,8 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, WorksListTourOnDevice, ::testing::Value
 // and batch download with two works chosen.
 class PurchasedOnDevice : public ::testing::TestWithParam<const char*> {
  protected:
-  void play(const std::string& scene) {
+  // `environment` stands before the app's command ("LANGUAGE=zh_CN ").
+  void play(const std::string& scene, const std::string& environment = "") {
     ASSERT_TRUE(home.started()) << home.serve().text();
     int status = -1;
     runQor("login --user reader --password-stdin < " + home.password(), &status);

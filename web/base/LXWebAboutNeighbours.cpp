@@ -61,6 +61,8 @@ class LXFileWebPageView : public LXFileWebView {
       webView_ = UIWebView::create(bounds());
       // The page lies on the screen's own background.
       webView_->setOpaque(false);
+      // A page of the package, read in the app's language like the others.
+      LXWebTemplatesManager::sharedManager()->confineTemplatePages(*webView_);
       addSubview(webView_);
     }
     return webView_;
