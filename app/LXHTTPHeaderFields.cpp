@@ -40,8 +40,24 @@ const std::string& LXHTTPHeaderFields::appleMobileProfile() {
   return value;
 }
 
-const NSHTTPHeaderFields& LXHTTPHeaderFields::allHTTPHeaderFields() {
-  static const NSHTTPHeaderFields value = {{"User-Agent", userAgent()}, {"X-Apple-Mobile-Profile", appleMobileProfile()}};
+std::string LXHTTPHeaderFields::acceptLanguage() {
+  auto bundle = NSBundle::mainBundle();
+  std::string value;
+  int weight = 10;
+  for (const std::string& language : bundle ? bundle->preferredLocalizations() : std::vector<std::string>()) {
+    if (language == "Base") continue;
+    if (!value.empty()) value += ", ";
+    value += language;
+    // Each later language weighs a tenth less, down to the least weight but none.
+    if (weight < 10) value += ";q=0." + std::to_string(weight);
+    if (weight > 1) --weight;
+  }
+  return value;
+}
+
+NSHTTPHeaderFields LXHTTPHeaderFields::allHTTPHeaderFields() {
+  NSHTTPHeaderFields value = {{"User-Agent", userAgent()}, {"X-Apple-Mobile-Profile", appleMobileProfile()}};
+  if (std::string languages = acceptLanguage(); !languages.empty()) value["Accept-Language"] = std::move(languages);
   return value;
 }
 

@@ -10,7 +10,8 @@
 inline constexpr const char* kLXUserAgentAppTag = "Qor-iOS";
 
 // The headers every request of the app to the publisher's servers carries.
-// Values are made once per process.
+// Values are made once per process, but for the languages, which follow the
+// app's own.
 class LXHTTPHeaderFields {
  public:
   LXHTTPHeaderFields() = delete;
@@ -18,8 +19,11 @@ class LXHTTPHeaderFields {
   static const std::string& userAgent();
   // "appstore".
   static const std::string& appleMobileProfile();
-  // "User-Agent" and "X-Apple-Mobile-Profile".
-  static const NSHTTPHeaderFields& allHTTPHeaderFields();
+  // The languages the app's tables are read in, most preferred first
+  // ("zh-Hans, en;q=0.9"), so that the server answers in the app's language.
+  static std::string acceptLanguage();
+  // "User-Agent", "X-Apple-Mobile-Profile" and "Accept-Language".
+  static NSHTTPHeaderFields allHTTPHeaderFields();
 };
 
 // The system's web user agent with " [Qor-iOS/<short version>]" appended.

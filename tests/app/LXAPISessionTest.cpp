@@ -17,6 +17,7 @@
 #include "platform/security/SecItem.h"
 #include "platform/security/SecTrust.h"
 #include "tests/app/APITestServer.h"
+#include "tests/support/ScopedMainBundleLanguage.h"
 #include "tests/support/ScopedLogCapture.h"
 #include "tests/support/SmallFileSystem.h"
 #include "tests/support/TempDir.h"
@@ -118,6 +119,24 @@ TEST_F(LXAPISessionTest, RequestHeadersAtTheServer) {
   EXPECT_NE(signIn.body.find("client_id=" + std::string(LXEnvProduction::kDefaultClientID)), std::string::npos);
   EXPECT_NE(signIn.body.find("client_secret="), std::string::npos);
   EXPECT_NE(signIn.body.find("grant_type=password"), std::string::npos);
+}
+
+// Every request names the app's language, so that the server's refusals read
+// in it: Chinese first in the Chinese app, English alone in the English one.
+TEST_F(LXAPISessionTest, RequestsAskForTheAppsLanguage) {
+  struct Case {
+    const char* locale;
+    const char* first;
+  } const cases[] = {{"zh_CN.UTF-8", "zh-Hans"}, {"en_US.UTF-8", "en"}};
+  for (const Case& c : cases) {
+    ScopedMainBundleLanguage language(c.locale);
+    auto outcome = get(signedIn(), "people");
+    ASSERT_TRUE(outcome->succeeded) << c.locale;
+    for (const char* path : {"/api/v2/people", "/service/auth2/token"}) {
+      const std::string asked = server.requestsTo(path).back().header("Accept-Language");
+      EXPECT_EQ(asked.substr(0, asked.find(',')), c.first) << c.locale << " " << path << ": " << asked;
+    }
+  }
 }
 
 TEST_F(LXAPISessionTest, TheReadingHostIsNamedInTheHostHeader) {

@@ -63,6 +63,11 @@ bool digits(const std::string& text) {
 
 bool PublisherServer::servePublisherPage(const httplib::Request& request, httplib::Response& response) {
   const std::string& path = request.path;
+  // The pages read in the language the request asks for.
+  const std::string language = publisher::pageLanguage(request.get_header_value("Accept-Language"));
+  auto say = [&language](const char* english, std::initializer_list<std::string> values = {}) {
+    return publisher::formatInLanguage(english, language, values);
+  };
   if (path == kRedirectPath) {
     if (request.method != "GET") return page(response, 405, "GET only", "", ""), true;
     std::string target = request.get_param_value("url");
@@ -70,11 +75,11 @@ bool PublisherServer::servePublisherPage(const httplib::Request& request, httpli
     {
       std::lock_guard lock(mutex_);
       if (request.get_param_value("apikey") != options_.clientID)
-        return page(response, 400, "Unknown client", "", "<p>Unknown client.</p>"), true;
+        return page(response, 400, say("Unknown client"), "", "<p>" + say("Unknown client.") + "</p>"), true;
       std::string header = request.get_header_value("Authorization");
       auto token = header.rfind("Bearer ", 0) == 0 ? accessTokens_.find(header.substr(7)) : accessTokens_.end();
       if (token == accessTokens_.end() || token->second.expired || token->second.revokedCode)
-        return page(response, 401, "Not signed in", "", "<p>Not signed in.</p>"), true;
+        return page(response, 401, say("Not signed in"), "", "<p>" + say("Not signed in.") + "</p>"), true;
       userID = token->second.userID;
     }
     // Only back to this server: the redirect never becomes a way to send a
@@ -83,7 +88,7 @@ bool PublisherServer::servePublisherPage(const httplib::Request& request, httpli
     std::string ownHost = request.get_header_value("Host");
     std::string urlAuthority = url ? url->host() + (url->port() ? ":" + std::to_string(*url->port()) : "") : "";
     bool own = url && (url->scheme() == "http" || url->scheme() == "https") && urlAuthority == ownHost;
-    if (!own) return page(response, 400, "Refused", "", "<p>That address is not on this host.</p>"), true;
+    if (!own) return page(response, 400, say("Refused"), "", "<p>" + say("That address is not on this host.") + "</p>"), true;
     std::string session = randomToken();
     {
       std::lock_guard lock(mutex_);
@@ -110,7 +115,6 @@ bool PublisherServer::servePublisherPage(const httplib::Request& request, httpli
   }
   // What's New, opened from the settings screen.
   if (path == "/app/changelog") {
-    const std::string language = publisher::pageLanguage(request.get_header_value("Accept-Language"));
     return page(response, 200, publisher::pageInLanguage("{{What's New}}", language), "",
                 publisher::pageInLanguage("<h1>{{What's New}}</h1><h2>{{Version}} 5.2</h2><ul><li>{{Pages keep their "
                                           "place when the text size changes.}}</li><li>{{Downloads that stall now "
@@ -121,7 +125,7 @@ bool PublisherServer::servePublisherPage(const httplib::Request& request, httpli
   if (parts.size() == 6 && parts[0] == "reader" && parts[1] == "column" && digits(parts[2]) && parts[3] == "chapter" &&
       digits(parts[4]) && parts[5].empty()) {
     const uint64_t reader = signedInUser();
-    if (reader == 0) return page(response, 401, "Sign in", "", "<p>Sign in to read this chapter.</p>"), true;
+    if (reader == 0) return page(response, 401, say("Sign in"), "", "<p>" + say("Sign in to read this chapter.") + "</p>"), true;
     const std::string& column = parts[2];
     const std::string& chapter = parts[4];
     // The Buy button names the column's works first, then the chapter, as the
@@ -129,7 +133,7 @@ bool PublisherServer::servePublisherPage(const httplib::Request& request, httpli
     std::string columnWorks;
     // Named as the chapter list names them: the serial's title and the chapter's
     // in its table of contents; a chapter it does not list goes by its number.
-    std::string serialTitle = "Column " + column, chapterTitle = "Chapter " + chapter;
+    std::string serialTitle = say("Column %@", {column}), chapterTitle = say("Chapter %@", {chapter});
     bool owned = false;
     {
       std::lock_guard lock(mutex_);
@@ -149,26 +153,27 @@ bool PublisherServer::servePublisherPage(const httplib::Request& request, httpli
     }
     std::string next = std::to_string(std::stoull(chapter) + 1);
     std::string head = "<meta property=\"og:image\" content=\"/static/cover-" + column + ".png\">"
-                       "<meta name=\"description\" content=\"Chapter " + chapter + " of column " + column + ".\">";
+                       "<meta name=\"description\" content=\"" + say("Chapter %@ of column %@.", {chapter, column}) + "\">";
     std::string body =
         "<h1 id=\"chapter-title\">" + escapeHTML(chapterTitle) + "</h1><p id=\"serial-title\">" + escapeHTML(serialTitle) +
-        "</p><p>The text of chapter " + chapter + " of column " + column + ".</p>" +
+        "</p><p>" + say("The text of chapter %@ of column %@.", {chapter, column}) + "</p>" +
         (columnWorks.empty() ? std::string()
-         : owned             ? std::string("<p id=\"owned\">You own this chapter.</p>")
+         : owned             ? "<p id=\"owned\">" + say("You own this chapter.") + "</p>"
                              : "<button id=\"buy\" onclick=\"location.href=qor_app.get_chapter_purchase_uri(" + columnWorks + ", " +
-                   chapter + ")\">Buy</button>") +
+                   chapter + ")\">" + say("Buy") + "</button>") +
         "<a id=\"next\" href=\"/reader/column/" + column + "/chapter/" + next +
-        "/\">Next chapter</a>" + "<a id=\"topic\" href=\"/topic/" + column + "/\">Talk about this column</a>";
+        "/\">" + say("Next chapter") + "</a><a id=\"topic\" href=\"/topic/" + column + "/\">" +
+        say("Talk about this column") + "</a>";
     return page(response, 200, chapterTitle, head, body), true;
   }
   if (parts.size() == 3 && parts[0] == "topic" && digits(parts[1]) && parts[2].empty()) {
     uint64_t user = signedInUser();
-    std::string who = user ? "<p id=\"who\">Signed in as user " + std::to_string(user) + ".</p>" : "<p id=\"who\">Not signed in.</p>";
-    std::string head = "<meta name=\"description\" content=\"Topic " + parts[1] + " of the publisher.\">";
-    std::string body = "<h1>Topic " + parts[1] + "</h1>" + who +
+    std::string who = "<p id=\"who\">" + (user ? say("Signed in as user %@.", {std::to_string(user)}) : say("Not signed in.")) + "</p>";
+    std::string head = "<meta name=\"description\" content=\"" + say("Topic %@ of the publisher.", {parts[1]}) + "\">";
+    std::string body = "<h1>" + say("Topic %@", {parts[1]}) + "</h1>" + who +
                        "<a id=\"share\" href=\"#\" onclick=\"location.href=qor_app.share_uri({x:10,y:10,width:40,"
-                       "height:30});return false\">Share</a>";
-    return page(response, 200, "Topic " + parts[1], head, body), true;
+                       "height:30});return false\">" + say("Share") + "</a>";
+    return page(response, 200, say("Topic %@", {parts[1]}), head, body), true;
   }
   return false;
 }

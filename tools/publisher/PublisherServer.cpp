@@ -23,6 +23,7 @@
 #include "tools/publisher/DownloadRoutes.h"
 #include "tools/publisher/MadeUpWorksContent.h"
 #include "tools/publisher/NoteRoutes.h"
+#include "tools/publisher/PageLanguage.h"
 #include "tools/publisher/StatsCollectorRoutes.h"
 #include "tools/publisher/TemplateRoutes.h"
 #include "tools/publisher/WorksPrice.h"
@@ -199,6 +200,24 @@ std::string redactedPath(std::string_view path) {
     out += hidden ? std::string(kRedacted) : segments[i];
   }
   return out;
+}
+
+// A refusal or confirmation reads in the language the request asks for. Only
+// a reply's own message is read: one that fails, or says nothing else, as
+// other replies carry messages that users wrote (a gift's).
+void answerInRequestLanguage(const httplib::Request& request, httplib::Response& response) {
+  const std::string language = publisher::pageLanguage(request.get_header_value("Accept-Language"));
+  if (language == "en" || response.body.find("\"message\"") == std::string::npos) return;
+  std::optional<Value> answer = NSJSONSerialization::JSONObjectWithData(Data(response.body));
+  if (!answer || !answer->isDictionary()) return;
+  Value::Dictionary& items = answer->dictionaryItems();
+  auto message = items.find("message");
+  if (message == items.end() || !message->second.isString()) return;
+  if (response.status < 400 && items.size() != 1) return;
+  std::string said = publisher::messageInLanguage(message->second.string(), language);
+  if (said == message->second.string()) return;
+  message->second = Value(std::move(said));
+  response.set_content(NSJSONSerialization::dataWithJSONObject(*answer).value_or("{}"), "application/json");
 }
 
 }  // namespace
@@ -620,6 +639,7 @@ void PublisherServer::handle(const httplib::Request& request, httplib::Response&
   if (!applyFaults(request, response) && !applyScript(request, response) &&
       !(upload && applyUploadSwitches(request, response, logged))) {
     route(request, response, logged);
+    answerInRequestLanguage(request, response);
     applyReplyTwists(request, response);
   }
   logged.status = response.status;

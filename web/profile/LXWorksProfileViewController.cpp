@@ -45,10 +45,10 @@ constexpr double kButtonCornerRadius = 19;
 constexpr double kReadButtonGap = 6;  // below the page's header
 constexpr double kShareButtonFromRight = 50;
 constexpr double kShareButtonWidth = 37;
-// On the pad the read button spans the frame the profile is shown in, 13
-// points in from each side (274 wide in a 300-point sheet).
+// At rest on the pad the read button spans the frame the profile is shown in,
+// 13 points in from each side (274 wide in a 300-point sheet).
 constexpr double kPadReadButtonInset = 13;
-// The phone's read button docks between the bar's left item and the share button.
+// The read button docks between the bar's left item and the share button.
 constexpr double kDockedReadButtonGap = 6;
 constexpr double kDockedReadButtonRightMargin = 62;
 constexpr uint64_t kDockingTransformType = 1;  // both edges move in
@@ -230,22 +230,17 @@ void LXWorksProfileViewController::layoutButtons() {
   double width = view()->bounds().size.width;
   recommendButton_->setFrame({width - kShareButtonFromRight, left.origin.y, kShareButtonWidth, kProfileButtonHeight});
   if (readButtonY_ < 0) return;
-  if (!isPad()) return configureToolbarControllerForPhone();
-  auto scrollView = webView() ? webView()->scrollView() : nullptr;
-  // The insets pad the page itself, so the header's height is already a
-  // position on screen while the page rests; the button rides with the header.
-  double top = scrollView ? scrollView->contentInset().top : 0;
-  double scrolled = scrollView ? scrollView->contentOffset().y + top : 0;
-  readButton_->setFrame({kPadReadButtonInset, readButtonY_ - scrolled, width - 2 * kPadReadButtonInset,
-                         kProfileButtonHeight});
+  configureToolbarController();
 }
 
-void LXWorksProfileViewController::configureToolbarControllerForPhone() {
+void LXWorksProfileViewController::configureToolbarController() {
   Ref<UIScrollView> scrollView = webView() ? webView()->scrollView() : nullptr;
   if (!scrollView) return;
   CGRect left = leftItemView() ? leftItemView()->convertRectToView(leftItemView()->bounds(), view().get()) : CGRectZero;
   const CGRect bounds = view()->bounds();
-  const double side = barInsets().left;
+  // Both devices dock it in the bar once the header scrolls away, so that it
+  // never rests over the page's text.
+  const double side = isPad() ? kPadReadButtonInset : barInsets().left;
   const CGRect top{CGRectGetMaxX(left) + kDockedReadButtonGap, CGRectGetMinY(left),
                    bounds.size.width - kDockedReadButtonRightMargin - CGRectGetMaxX(left), kProfileButtonHeight};
   const CGRect bottom{side, CGRectGetMaxY(bounds), bounds.size.width - 2 * side, kProfileButtonHeight};

@@ -99,7 +99,7 @@ class LXWorksProfileViewController : public LXWebViewController,
   void reloadReviews();
   void showReadButtonWithHeaderHeight(double y);
   void layoutButtons();
-  void configureToolbarControllerForPhone();
+  void configureToolbarController();
   void present(const Ref<UIViewController>& controller);
   void alert(const std::string& title, const std::string& message, const std::string& confirm,
              std::function<void()> confirmed, const std::string& cancel, std::function<void()> cancelled);

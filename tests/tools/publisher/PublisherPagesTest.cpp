@@ -2,6 +2,7 @@
 #include <httplib.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Data.h"
 #include "platform/net/NSJSONSerialization.h"
@@ -181,6 +182,75 @@ TEST_F(PublisherPagesTest, PagesFollowTheRequestsLanguage) {
   auto changes = client->Get("/app/changelog", httplib::Headers{{"Accept-Language", "zh-CN"}});
   ASSERT_TRUE(changes);
   EXPECT_NE(changes->body.find("<h1>新功能</h1>"), std::string::npos) << changes->body;
+}
+
+// The server's refusals and confirmations, and its own pages, read in the
+// language the request asks for, and in English when it asks for none.
+TEST_F(PublisherPagesTest, TheServersMessagesAndPagesFollowTheRequestsLanguage) {
+  auto signedIn = redirect(kClientID, own + "/topic/502/", token);
+  ASSERT_TRUE(signedIn);
+  const std::string cookie = signedIn->get_header_value("Set-Cookie");
+  const std::string session = cookie.substr(0, cookie.find(';'));
+  auto json = [](const std::string& fields) {
+    return NSJSONSerialization::dataWithJSONObject(*NSJSONSerialization::JSONObjectWithData(Data(fields))).value_or("");
+  };
+  const std::string app = std::string("\"client_id\":\"") + kClientID + "\"";
+  struct Message {
+    const char* what;
+    const char* path;
+    std::string body;
+    bool signedIn;
+    const char* english;
+    const char* chinese;
+  } const messages[] = {
+      {"a sign-up without a password", "/app/register", json("{" + app + ",\"username\":\"new\"}"), false,
+       "user name and password are required", "请填写用户名和密码"},
+      {"a sign-up with a name taken", "/app/register",
+       json("{" + app + ",\"username\":\"reader\",\"password\":\"p\"}"), false, "the user name is taken",
+       "用户名已被占用"},
+      {"a reset without an address", "/app/reset", json("{" + app + ",\"email\":\"\"}"), false,
+       "an email address is required", "请填写电子邮箱地址"},
+      {"a reset", "/app/reset", json("{" + app + ",\"email\":\"a@b.c\"}"), false,
+       "If the address is registered, a reset link is on its way.", "如果该地址已注册，重置链接正在发送。"},
+      {"an unknown coupon code", "/api/v2/redeem", json("{\"code\":\"NOPE-7\"}"), true,
+       "No coupon has the code NOPE-7", "没有兑换码为 NOPE-7 的优惠券"},
+  };
+  for (const char* language : {"zh-CN,zh;q=0.9", ""}) {
+    const bool chinese = *language != 0;
+    httplib::Headers headers;
+    if (chinese) headers.emplace("Accept-Language", language);
+    for (const Message& m : messages) {
+      SCOPED_TRACE(std::string(m.what) + (chinese ? " in Chinese" : " in English"));
+      httplib::Headers sent = headers;
+      if (m.signedIn) sent.emplace("Authorization", "Bearer " + token);
+      auto answer = client->Post(m.path, sent, m.body, "application/json");
+      ASSERT_TRUE(answer);
+      const std::optional<Value> reply = NSJSONSerialization::JSONObjectWithData(Data(answer->body));
+      ASSERT_TRUE(reply) << answer->body;
+      EXPECT_EQ((*reply)["message"], Value(chinese ? m.chinese : m.english)) << answer->body;
+    }
+    struct Page {
+      const char* path;
+      bool signedIn;
+      std::vector<const char*> english, chinese;
+    } const pages[] = {
+        {"/reader/column/502/chapter/202/", true, {"Buy</button>", "Next chapter", "Talk about this column"},
+         {"购买</button>", "下一章", "讨论本专栏"}},
+        {"/reader/column/502/chapter/202/", false, {"Sign in to read this chapter."}, {"登录后阅读本章。"}},
+        {"/topic/502/", true, {"<h1>Topic 502</h1>", "Signed in as user 1001.", "Share</a>"},
+         {"<h1>话题 502</h1>", "已登录为用户 1001。", "分享</a>"}},
+        {"/topic/502/", false, {"Not signed in."}, {"未登录。"}},
+    };
+    for (const Page& p : pages) {
+      SCOPED_TRACE(std::string(p.path) + (p.signedIn ? " signed in" : "") + (chinese ? " in Chinese" : " in English"));
+      httplib::Headers sent = headers;
+      if (p.signedIn) sent.emplace("Cookie", session);
+      auto page = client->Get(p.path, sent);
+      ASSERT_TRUE(page);
+      for (const char* text : chinese ? p.chinese : p.english) EXPECT_NE(page->body.find(text), std::string::npos) << text;
+      for (const char* text : chinese ? p.english : p.chinese) EXPECT_EQ(page->body.find(text), std::string::npos) << text;
+    }
+  }
 }
 
 }  // namespace

@@ -872,6 +872,17 @@ TEST_F(LXWorksProfileViewControllerTest, OnThePadTheButtonsFollowTheFrameTheProf
   EXPECT_EQ(screen->recommendButton()->frame(), (CGRect{768 - 50, CGRectGetMinY(left), 37, 37}));
   // The page spans the same frame.
   EXPECT_EQ(page("String(document.documentElement.clientWidth)"), "768");
+  // Scrolled, it rides with the header, then docks in the bar: it never
+  // stays over the page's text.
+  Ref<UIScrollView> scroll = screen->webView()->scrollView();
+  ASSERT_TRUE(scroll);
+  const double restOffset = scroll->contentOffset().y;
+  scroll->setContentOffset({0, restOffset + 10});
+  EXPECT_EQ(screen->readButton()->frame(), (CGRect{13, read.origin.y - 10, 768 - 26, 37}));
+  scroll->setContentOffset({0, restOffset + read.origin.y + 500});
+  const CGRect docked{CGRectGetMaxX(left) + 6, CGRectGetMinY(left), 768 - 62 - CGRectGetMaxX(left), 37};
+  EXPECT_EQ(screen->readButton()->frame(), docked);
+  EXPECT_LT(CGRectGetMaxX(docked), CGRectGetMinX(screen->recommendButton()->frame()));
 }
 
 // The texts of the page's buttons.
