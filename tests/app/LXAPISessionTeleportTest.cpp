@@ -677,7 +677,7 @@ TEST_F(LXAPISessionTeleportTest, StringSegmentsStayOneSegment) {
 }
 
 TEST_F(LXAPISessionTeleportTest, AnImageAttachmentIsOnePNGFilePart) {
-  auto image = UIImage::imageWithContentsOfFile(std::string(getenv("QOR_SOURCE_DIR")) + "/resources/app.bundle/DemoBadge.png");
+  auto image = UIImage::imageWithContentsOfFile(sourceDir() + "/resources/app.bundle/DemoBadge.png");
   ASSERT_TRUE(image);
   Outcome outcome = run([&](Success ok, Failure no) { return Teleport::postImageAttachment(session, image, ok, no); });
   ASSERT_TRUE(outcome.succeeded) << outcome.reply.description();
@@ -689,7 +689,7 @@ TEST_F(LXAPISessionTeleportTest, AnImageAttachmentIsOnePNGFilePart) {
 }
 
 TEST_F(LXAPISessionTeleportTest, TheServerTakesOnlyPNGAttachmentsItCanShow) {
-  const Data png = Data::contentsOfFile(std::string(getenv("QOR_SOURCE_DIR")) + "/resources/app.bundle/DemoBadge.png");
+  const Data png = Data::contentsOfFile(sourceDir() + "/resources/app.bundle/DemoBadge.png");
   ASSERT_GT(png.size(), 24u);
   // A PNG header claiming 20000 x 20000 pixels, and the real file cut short.
   const std::string whole(reinterpret_cast<const char*>(png.bytes()), png.size());

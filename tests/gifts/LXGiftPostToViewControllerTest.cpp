@@ -9,6 +9,7 @@
 #include "platform/net/NSJSONSerialization.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/TempDir.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXReaderOneShotAlertController.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
@@ -74,8 +75,7 @@ class LXGiftPostToViewControllerTest : public ShellTest {
     server.route("/covers/now.png", [this](const httplib::Request&, httplib::Response& response) {
       response.set_content(cover, "image/png");
     });
-    const char* source = std::getenv("QOR_SOURCE_DIR");
-    cover = fileBytes(std::string(source ? source : ".") + "/resources/app.bundle/ic_gift_box@2x.png");
+    cover = fileBytes(sourceDir() + "/resources/app.bundle/ic_gift_box@2x.png");
     ShellTest::SetUp();
     LXNeighbours::registerClass(LXWeiboShareManager::kClassName, [this] { return weibo; });
     signInAs(1001);

@@ -66,22 +66,39 @@ int runCommand(const std::string& commandLine, std::string* output, bool mergeSt
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string sourceDir() {
-  const char* dir = std::getenv("QOR_SOURCE_DIR");
-  return dir ? dir : ".";
-}
-
-std::string fixturePath(const std::string& relative) { return sourceDir() + "/tests/fixtures/" + relative; }
-
 // The build tree is the nearest folder above the running test that holds
-// CMakeCache.txt; qor is built into its tools/ folder.
-std::string qorExecutable() {
+// CMakeCache.txt.
+std::filesystem::path buildTree() {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
   for (; !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
-    if (fs::exists(dir / "CMakeCache.txt")) return (dir / "tools" / "qor").string();
-  return "qor";
+    if (fs::exists(dir / "CMakeCache.txt")) return dir;
+  return {};
+}
+
+// QOR_SOURCE_DIR when set; else the checkout the running test was built
+// from, as its build tree's cache names it; else the working directory.
+std::string sourceDir() {
+  if (const char* dir = std::getenv("QOR_SOURCE_DIR"); dir && *dir) return dir;
+  static const std::string fromBuild = [] {
+    const std::filesystem::path tree = buildTree();
+    if (tree.empty()) return std::string(".");
+    std::ifstream cache(tree / "CMakeCache.txt");
+    const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+    for (std::string line; std::getline(cache, line);)
+      if (line.rfind(key, 0) == 0) return line.substr(key.size());
+    return std::string(".");
+  }();
+  return fromBuild;
+}
+
+std::string fixturePath(const std::string& relative) { return sourceDir() + "/tests/fixtures/" + relative; }
+
+// qor is built into the build tree's tools/ folder.
+std::string qorExecutable() {
+  const std::filesystem::path tree = buildTree();
+  return tree.empty() ? std::string("qor") : (tree / "tools" / "qor").string();
 }
 
 std::string runQor(const std::string& arguments, int* status) {

@@ -50,9 +50,7 @@ TEST(LXWorksProfilePage, TheScriptOfWorksOneIsTheCommittedText) {
   std::string json = NSJSONSerialization::dataWithJSONObject(reply).value_or("");
   std::string script = LXWorksProfilePageScript(*makeRouter(), 1, manager->works()->title, json);
 
-  const char* source = std::getenv("QOR_SOURCE_DIR");
-  ASSERT_TRUE(source) << "QOR_SOURCE_DIR names the checkout";
-  std::string golden = std::string(source) + "/tests/fixtures/works-pages/works-1-page-script.js";
+  std::string golden = sourceDir() + "/tests/fixtures/works-pages/works-1-page-script.js";
   if (const char* update = std::getenv("QOR_UPDATE_GOLDENS"); update && std::string(update) == "1") {
     std::ofstream(golden, std::ios::binary) << script << "\n";
   }

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/TempDir.h"
+
 namespace {
 
 std::vector<int> allowedProcessors() {
@@ -85,9 +87,7 @@ const QuotaCase kQuotaCases[] = {
 
 // The shell's answer (scripts/common.sh), for the scripts' job counts.
 std::string shellAnswer(const std::string& arguments, const std::string& before = "") {
-  const char* source = std::getenv("QOR_SOURCE_DIR");
-  if (source == nullptr) return "no QOR_SOURCE_DIR";
-  const std::string command = before + "bash -c '. \"" + std::string(source) + "/scripts/common.sh\" && usable_cpus " +
+  const std::string command = before + "bash -c '. \"" + sourceDir() + "/scripts/common.sh\" && usable_cpus " +
                               arguments + "' 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return "no shell";

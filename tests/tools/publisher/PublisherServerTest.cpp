@@ -1125,7 +1125,7 @@ TEST_F(PublisherServerTest, TheHelpDeskServesTheReadersThreadsAndTheirFiles) {
 TEST_F(PublisherServerTest, UploadSwitchesAndTheConcurrencyOfUploads) {
   const std::string reader = signIn()["access_token"].string();
   const httplib::Headers bearer{{"Authorization", "Bearer " + reader}};
-  const Data png = Data::contentsOfFile(std::string(getenv("QOR_SOURCE_DIR")) + "/resources/app.bundle/DemoBadge.png");
+  const Data png = Data::contentsOfFile(sourceDir() + "/resources/app.bundle/DemoBadge.png");
   const httplib::MultipartFormDataItems file{
       {"file", std::string(reinterpret_cast<const char*>(png.bytes()), png.size()), "file.png", "image/png"}};
   auto upload = [&] {
@@ -1213,7 +1213,7 @@ TEST_F(PublisherServerTest, UploadSwitchesAndTheConcurrencyOfUploads) {
 TEST_F(PublisherServerTest, AFeedbackShowsOnlyThePostersOwnUploadsAtUnguessableAddresses) {
   const std::string reader = signIn()["access_token"].string();
   const std::string second = signIn("second", "fixture-pass-2")["access_token"].string();
-  const Data png = Data::contentsOfFile(std::string(getenv("QOR_SOURCE_DIR")) + "/resources/app.bundle/DemoBadge.png");
+  const Data png = Data::contentsOfFile(sourceDir() + "/resources/app.bundle/DemoBadge.png");
   auto upload = [&](const std::string& access) {
     const httplib::MultipartFormDataItems file{
         {"file", std::string(reinterpret_cast<const char*>(png.bytes()), png.size()), "file.png", "image/png"}};
