@@ -173,7 +173,7 @@ TEST(NSNotificationCenter, BlockObserverOnAnOperationQueueRunsThere) {
 TEST(NSNotificationCenter, PostsAndRemovalsFromManyThreads) {
   NSNotificationCenter center;
   std::atomic<int> stableCalls{0};
-  int stable;
+  int stable = 0;
   center.addObserver(&stable, [&](auto&) { stableCalls.fetch_add(1); }, "N");
   std::vector<std::thread> threads;
   for (int t = 0; t < 2; ++t) {
