@@ -155,8 +155,10 @@ class CatalogueRoutes {
   // purchase what saleable() finds). forSale() then tells whether it sells.
   const Value* purchasable(uint64_t id, const Context& context, bool gift) const;
   static bool forSale(const Value& works);
-  // One record of the purchase history: `price` is what the whole purchase cost.
-  void recordPurchase(uint64_t userID, const Value& works, uint64_t price, uint64_t quantity = 1);
+  // One record of the purchase history: `price` is what the whole purchase cost;
+  // a gift's record says so under "gift" ({"quantity", "message"}): its copies
+  // go to whoever takes them by the pack's link.
+  void recordPurchase(uint64_t userID, const Value& works, uint64_t price, uint64_t quantity = 1, Value gift = Value());
   bool serveCart(const std::string& method, const Value& parameters, httplib::Response& response, Context& context);
   bool serveBill(const Value& parameters, httplib::Response& response, Context& context);
   bool serveBatchPurchase(const Value& parameters, httplib::Response& response, Context& context);
