@@ -83,6 +83,16 @@ class LXCommerceCreditManagerTest : public ::testing::Test {
     return made;
   }
 
+  // Another session against the server, signed in with the password.
+  Ref<LXAPISession> signedInAs(const char* name, const char* password) {
+    auto made = LXAPISession::initWithUDID(
+        "udid", std::make_shared<LXEnvProduction>(Value::Dictionary{}, server->baseURL()), LXMemoryAPISessionStorage::init());
+    bool signedIn = false;
+    made->authenticateWithUsername(name, password, [&](const Value&) { signedIn = true; }, nullptr);
+    EXPECT_TRUE(pumpMainUntil([&] { return signedIn; })) << name;
+    return made;
+  }
+
   // A new run: the queue read back from disk, a new manager observing it.
   void restart() {
     manager.reset();
@@ -397,11 +407,8 @@ TEST_F(LXCommerceCreditManagerTest, AVoucherWaitsForTheAccountThatPaidIt) {
     return server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(kOtherID); });
   };
   Ref<LXAPISession> payer = session;
-  Ref<LXAPISession> other = LXAPISession::initWithUDID(
-      "udid", std::make_shared<LXEnvProduction>(Value::Dictionary{}, server->baseURL()), LXMemoryAPISessionStorage::init());
-  bool signedIn = false;
-  other->authenticateWithUsername("second", "fixture-pass-2", [&](const Value&) { signedIn = true; }, nullptr);
-  ASSERT_TRUE(pumpMainUntil([&] { return signedIn; }));
+  Ref<LXAPISession> other;
+  ASSERT_NO_FATAL_FAILURE(other = signedInAs("second", "fixture-pass-2"));
   ASSERT_EQ(other->userID(), kOtherID);
   const uint64_t otherBefore = otherCredit();
 
@@ -443,16 +450,13 @@ TEST_F(LXCommerceCreditManagerTest, AVoucherHandedOverGoesToTheAccountThatTookIt
   auto otherCredit = [&] {
     return server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(kOtherID); });
   };
-  Ref<LXAPISession> other = LXAPISession::initWithUDID(
-      "udid", std::make_shared<LXEnvProduction>(Value::Dictionary{}, server->baseURL()), LXMemoryAPISessionStorage::init());
-  bool signedIn = false;
-  other->authenticateWithUsername("second", "fixture-pass-2", [&](const Value&) { signedIn = true; }, nullptr);
-  ASSERT_TRUE(pumpMainUntil([&] { return signedIn; }));
+  Ref<LXAPISession> other;
+  ASSERT_NO_FATAL_FAILURE(other = signedInAs("second", "fixture-pass-2"));
   const uint64_t otherBefore = otherCredit();
   // The payer is this device's anonymous account.
   Ref<LXAPISession> anonymous = LXAPISession::initWithUDID(
       "udid", std::make_shared<LXEnvProduction>(Value::Dictionary{}, server->baseURL()), LXMemoryAPISessionStorage::init());
-  signedIn = false;
+  bool signedIn = false;
   anonymous->authenticateAnonymousWithSucess([&](const Value&) { signedIn = true; }, nullptr);
   ASSERT_TRUE(pumpMainUntil([&] { return signedIn; }));
   const uint64_t anonymousID = anonymous->userID();
@@ -599,11 +603,8 @@ TEST_F(LXCommerceCreditManagerTest, WithoutASessionTheVoucherWaitsForTheNextOne)
 TEST_F(LXCommerceCreditManagerTest, ADepositAnsweredAfterSignOutIsNotAppliedToTheNextAccount) {
   constexpr uint64_t kOtherID = 1002;
   Ref<LXAPISession> payer = session;
-  Ref<LXAPISession> other = LXAPISession::initWithUDID(
-      "udid", std::make_shared<LXEnvProduction>(Value::Dictionary{}, server->baseURL()), LXMemoryAPISessionStorage::init());
-  bool signedIn = false;
-  other->authenticateWithUsername("second", "fixture-pass-2", [&](const Value&) { signedIn = true; }, nullptr);
-  ASSERT_TRUE(pumpMainUntil([&] { return signedIn; }));
+  Ref<LXAPISession> other;
+  ASSERT_NO_FATAL_FAILURE(other = signedInAs("second", "fixture-pass-2"));
   const uint64_t otherCredit =
       server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(kOtherID); });
   auto signIn = [&](const Ref<LXAPISession>& next) {

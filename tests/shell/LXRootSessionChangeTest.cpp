@@ -222,17 +222,24 @@ class LXMigrationServerTest : public LXRootSessionChangeTest {
     });
   }
 
+  // Signs in as a new anonymous user of this device; answers its id.
+  uint64_t signInAnonymously() {
+    bool done = false;
+    LXUser::anonymousLoginWithContext(
+        context, [&] { done = true; }, [&](const Ref<NSError>&) { done = true; });
+    EXPECT_TRUE(pumpMainUntil([&] { return done; }));
+    settleUser();
+    EXPECT_NE(context->userID(), 0u);
+    return context->userID();
+  }
+
   std::unique_ptr<PublisherServer> server;
 };
 
 TEST_F(LXMigrationServerTest, MigratingMovesTheHomeFirstThenAsksTheServer) {
+  uint64_t anonymous = 0;
+  ASSERT_NO_FATAL_FAILURE(anonymous = signInAnonymously());
   bool done = false;
-  LXUser::anonymousLoginWithContext(
-      context, [&] { done = true; }, [&](const Ref<NSError>&) { done = true; });
-  ASSERT_TRUE(pumpMainUntil([&] { return done; }));
-  settleUser();
-  const uint64_t anonymous = context->userID();
-  ASSERT_NE(anonymous, 0u);
   advance(0.5);
   ASSERT_FALSE(inWelcomeMode());
   std::ofstream(homeOf(anonymous) + "/note.txt") << "anonymous";
@@ -281,13 +288,9 @@ TEST_F(LXMigrationServerTest, EitherAnswerKeepsTheAnonymousCreditsWithTheAccount
     context->setApiSession(nullptr);
     settle();
     LXSimpleProgressHUD::dismiss();
+    uint64_t anonymous = 0;
+    ASSERT_NO_FATAL_FAILURE(anonymous = signInAnonymously());
     bool done = false;
-    LXUser::anonymousLoginWithContext(
-        context, [&] { done = true; }, [&](const Ref<NSError>&) { done = true; });
-    ASSERT_TRUE(pumpMainUntil([&] { return done; }));
-    settleUser();
-    const uint64_t anonymous = context->userID();
-    ASSERT_NE(anonymous, 0u);
     auto creditOf = [&](uint64_t user) {
       return server->withCatalogue([user](CatalogueRoutes& catalogue) { return catalogue.credit(user); });
     };

@@ -27,17 +27,23 @@ class CreditRoutesTest : public ::testing::Test {
     ASSERT_TRUE(server) << error;
     client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
     client->set_read_timeout(10, 0);
-    auto signedIn = client->Post("/service/auth2/token", httplib::Params{{"grant_type", "password"},
-                                                                          {"username", "reader"},
-                                                                          {"password", "fixture-pass-1"},
-                                                                          {"client_id", kClientID},
-                                                                          {"client_secret", kClientSecret}});
-    ASSERT_TRUE(signedIn && signedIn->status == 200);
-    token = json(signedIn->body)["access_token"].string();
+    token = signIn("reader", "fixture-pass-1");
+    ASSERT_FALSE(token.empty());
     server->withCatalogue([](CatalogueRoutes& catalogue) {
       catalogue.setCredit(1001, 10000);
       return 0;
     });
+  }
+
+  // The access token of a password sign-in, or "" when refused.
+  std::string signIn(const char* name, const char* password) {
+    auto reply = client->Post("/service/auth2/token", httplib::Params{{"grant_type", "password"},
+                                                                       {"username", name},
+                                                                       {"password", password},
+                                                                       {"client_id", kClientID},
+                                                                       {"client_secret", kClientSecret}});
+    EXPECT_TRUE(reply && reply->status == 200) << name;
+    return reply && reply->status == 200 ? json(reply->body)["access_token"].string() : std::string();
   }
 
   Value call(const std::string& method, const std::string& path, const Value& body = Value::Dictionary{},
@@ -168,21 +174,12 @@ TEST_F(CreditRoutesTest, ADepositCreditsOnlyAReceiptTheStoreSigned) {
 // says whom it is for, and that must be who sends it; an anonymous account's
 // payment goes to no account its session did not hand it to.
 TEST_F(CreditRoutesTest, AReceiptCreditsOnlyTheAccountItWasPaidFor) {
-  auto signInAs = [&](const char* name, const char* password) {
-    auto reply = client->Post("/service/auth2/token", httplib::Params{{"grant_type", "password"},
-                                                                       {"username", name},
-                                                                       {"password", password},
-                                                                       {"client_id", kClientID},
-                                                                       {"client_secret", kClientSecret}});
-    EXPECT_TRUE(reply && reply->status == 200);
-    return reply ? json(reply->body)["access_token"].string() : std::string();
-  };
   auto registered = client->Post("/api/v2/account/register_device",
                                  "{\"key\":\"" + kClientID + "\",\"secret\":\"" + kClientSecret + "\"}",
                                  "application/json");
   ASSERT_TRUE(registered && registered->status == 200);
   const uint64_t anonymousID = json(registered->body)["halvik_user_id"].asUInt64();
-  const std::string readerToken = token, secondToken = signInAs("second", "fixture-pass-2");
+  const std::string readerToken = token, secondToken = signIn("second", "fixture-pass-2");
   Value receipt = Value::dictionary({{"bundle_id", "qor"}, {"in_app", Value::array({
       Value::dictionary({{"transaction_id", "t-paid"}, {"product_id", "credit.6"}, {"application_username", "user:1001"}}),
       Value::dictionary({{"transaction_id", "t-mine"}, {"product_id", "credit.6"}, {"application_username", "user:1001"}}),
@@ -241,13 +238,7 @@ TEST_F(CreditRoutesTest, AnAnonymousAccountsMoneyGoesOnlyWhereItsSessionHandedIt
   ASSERT_TRUE(registered && registered->status == 200);
   const uint64_t anonymousID = json(registered->body)["halvik_user_id"].asUInt64();
   const std::string anonymousToken = json(registered->body)["access_token"].string();
-  auto signedIn = client->Post("/service/auth2/token", httplib::Params{{"grant_type", "password"},
-                                                                        {"username", "second"},
-                                                                        {"password", "fixture-pass-2"},
-                                                                        {"client_id", kClientID},
-                                                                        {"client_secret", kClientSecret}});
-  ASSERT_TRUE(signedIn && signedIn->status == 200);
-  const std::string readerToken = token, secondToken = json(signedIn->body)["access_token"].string();
+  const std::string readerToken = token, secondToken = signIn("second", "fixture-pass-2");
   server->withCatalogue([anonymousID](CatalogueRoutes& catalogue) {
     catalogue.setCredit(anonymousID, 700);
     return 0;
