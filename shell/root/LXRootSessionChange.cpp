@@ -9,6 +9,7 @@
 #include "foundation/HVKLogger.h"
 #include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/net/NSURLResponse.h"
 #include "platform/uikit/UIAlertController.h"
 #include "shell/root/LXRootViewController.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
@@ -31,10 +32,12 @@ void postDidSignIn(bool cancelled) {
 void handOverAnonymousMoney(const Ref<LXAPISession>& anonymous, const Ref<LXAPISession>& account, bool declined,
                             std::function<void()> then = nullptr) {
   const uint64_t oldID = anonymous->userID(), newID = account->userID();
-  auto handOver = [oldID, newID, declined, then](uint64_t moved) {
+  auto handOver = [oldID, newID, declined, then](uint64_t moved, bool refused) {
     if (then) then();
     auto manager = LXCreditManager::defaultManager();
-    const size_t handed = manager->handOverPaymentsOfUser(oldID, newID);
+    // Refused, the old user is no anonymous one whose money may come here (an
+    // account switched from keeps its payments, deposited at its own sign-in).
+    const size_t handed = refused ? 0 : manager->handOverPaymentsOfUser(oldID, newID);
     if (LXAppContext::sharedContext()->userID() != newID) return;
     if (moved > 0) {
       manager->refreshBalance();
@@ -52,10 +55,11 @@ void handOverAnonymousMoney(const Ref<LXAPISession>& anonymous, const Ref<LXAPIS
       account, anonymous,
       [handOver](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
         const Value& moved = reply["moved"];
-        handOver(moved.isUInt() || (moved.isInt() && moved.asInt64() > 0) ? moved.asUInt64() : 0);
+        handOver(moved.isUInt() || (moved.isInt() && moved.asInt64() > 0) ? moved.asUInt64() : 0, false);
       },
-      [handOver](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) {
-        handOver(0);
+      [handOver](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>& response, const Value&) {
+        const int64_t status = response ? response->statusCode() : 0;
+        handOver(0, status == 403 || status == 404);
       });
 }
 

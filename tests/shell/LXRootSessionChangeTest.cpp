@@ -321,4 +321,34 @@ TEST_F(LXMigrationServerTest, EitherAnswerKeepsTheAnonymousCreditsWithTheAccount
   }
 }
 
+// Switched from one account to another, nothing is the new one's: the old
+// account's payments wait for it, whatever the answer.
+TEST_F(LXMigrationServerTest, AnAccountSwitchedFromKeepsItsPayments) {
+  auto manager = std::make_shared<HandOverRecordingCreditManager>();
+  LXNeighbours::registerClass(LXCreditManager::kClassName, [manager] { return manager; });
+  bool done = false;
+  LXUser::loginWithContext(
+      context, "second", "fixture-pass-2", [&] { done = true; }, [&](const Ref<NSError>&) { done = true; });
+  ASSERT_TRUE(pumpMainUntil([&] { return done; }));
+  settleUser();
+  advance(0.5);
+  done = false;
+  LXUser::loginWithContext(
+      context, "reader", "fixture-pass-1", [&] { done = true; }, [&](const Ref<NSError>&) { done = true; });
+  ASSERT_TRUE(pumpMainUntil([&] { return done; }));
+  settle();
+  auto alert = prompt();
+  ASSERT_NE(alert, nullptr);
+  ASSERT_TRUE(alert->selectActionWithTitle("Cancel"));
+  advance(0.5);
+  ASSERT_TRUE(pumpMainUntil([&] {
+    for (const auto& request : server->requests())
+      if (request.path == "/api/v2/account/migrate_credits") return request.status == 403;
+    return false;
+  }));
+  pumpMainUntilIdle();
+  EXPECT_TRUE(manager->handOvers.empty());
+  settleUser();
+}
+
 }  // namespace
