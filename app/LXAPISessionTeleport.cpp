@@ -117,12 +117,25 @@ void checkVersionWithSuccess(const Session& s, Success success, Failure failure)
   s->GET("check_version", Value(), std::move(success), std::move(failure));
 }
 
+namespace {
+
+// What proves the anonymous user to the server: the token of that user's own session.
+Value anonymousSessionProof(const Session& anonymous) {
+  auto storage = anonymous ? anonymous->storage() : nullptr;
+  return Value::dictionary({{"token", storage ? storage->accessToken().value_or("") : std::string()}});
+}
+
+}  // namespace
+
+Ref<LXAPITask> migrateAnonymousCreditsWithAPISession(const Session& s, const Session& anonymous, Success success,
+                                                     Failure failure) {
+  return s->POST("account/migrate_credits", anonymousSessionProof(anonymous), std::move(success), std::move(failure));
+}
+
 Ref<LXAPITask> migrateAnonymousDataWithAPISession(const Session& s, const Session& anonymous, Success success,
                                                   Failure failure) {
-  auto storage = anonymous ? anonymous->storage() : nullptr;
-  std::string token = storage ? storage->accessToken().value_or("") : std::string();
   Weak<LXAPISession> weak = s;
-  return s->POST("account/migrate", Value::dictionary({{"token", token}}),
+  return s->POST("account/migrate", anonymousSessionProof(anonymous),
                  then(
                      [weak](const Value&) {
                        NSNotificationCenter::defaultCenter()->postNotificationName(

@@ -76,6 +76,11 @@ using IDCompletion = std::function<void(uint64_t)>;
 void checkVersionWithSuccess(const Session& s, Success success, Failure failure);
 Ref<LXAPITask> migrateAnonymousDataWithAPISession(const Session& s, const Session& anonymous, Success success,
                                                   Failure failure);
+// POST "account/migrate_credits" {"token"} as above: the anonymous user's
+// balance and payments alone go to the account; the reply {"moved", "balance"}
+// gives the cents moved and the account's balance.
+Ref<LXAPITask> migrateAnonymousCreditsWithAPISession(const Session& s, const Session& anonymous, Success success,
+                                                     Failure failure);
 void getUser(const Session& s, uint64_t userID, Success success, Failure failure);
 void getCurrentUserInfoWithSuccess(const Session& s, Success success, Failure failure);
 // GET "people/unread": the unread notifications, feeds and feedback with their times.

@@ -7,8 +7,10 @@
 #include "app/LXNeighbours.h"
 #include "app/LXUser.h"
 #include "foundation/HVKLogger.h"
+#include "net/kit/ZKNetworkReachability.h"
 #include "net/shared/HVKDigest.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/AppNotifications.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/NSBundle.h"
@@ -98,6 +100,35 @@ std::string payerName(uint64_t userID) { return userID == 0 ? "" : "user:" + std
 
 std::string payerName(const Ref<LXAPISession>& session) { return payerName(session ? session->userID() : 0); }
 
+uint64_t userOf(const Ref<LXAPISession>& session) { return session ? session->userID() : 0; }
+
+// Accounts a top-up was credited to after they signed out, told at their next
+// sign-in: payer name to the number of such top-ups.
+constexpr const char* kCreditTopupsToTellKey = "CreditTopupsCreditedWhileAway";
+
+void rememberCreditToTell(uint64_t userID) {
+  auto defaults = NSUserDefaults::standardUserDefaults();
+  Value toTell = defaults->objectForKey(kCreditTopupsToTellKey);
+  if (!toTell.isDictionary()) toTell = Value::Dictionary{};
+  toTell.set(payerName(userID), toTell[payerName(userID)].asUInt64() + 1);
+  defaults->setObject(toTell, kCreditTopupsToTellKey);
+  defaults->synchronize();
+}
+
+// How many top-ups were credited to the account while it was away; forgets them.
+uint64_t takeCreditsToTell(uint64_t userID) {
+  auto defaults = NSUserDefaults::standardUserDefaults();
+  Value toTell = defaults->objectForKey(kCreditTopupsToTellKey);
+  const Value* count = toTell.isDictionary() ? toTell.find(payerName(userID)) : nullptr;
+  if (!count) return 0;
+  const uint64_t told = count->asUInt64();
+  toTell.dictionaryItems().erase(payerName(userID));
+  if (toTell.count() == 0) defaults->removeObjectForKey(kCreditTopupsToTellKey);
+  else defaults->setObject(toTell, kCreditTopupsToTellKey);
+  defaults->synchronize();
+  return told;
+}
+
 }  // namespace
 
 bool LXCreditManagerDepositRefusalIsFinal(const Ref<NSError>& error) {
@@ -124,12 +155,30 @@ Ref<LXCommerceCreditManager> LXCommerceCreditManager::shared() {
 
 void LXCommerceCreditManager::start() {
   Weak<LXCommerceCreditManager> weakSelf = selfAs<LXCommerceCreditManager>();
-  NSNotificationCenter::defaultCenter()->addObserver(
+  auto center = NSNotificationCenter::defaultCenter();
+  center->addObserver(
       this,
       [weakSelf](const Ref<NSNotification>&) {
         if (auto self = weakSelf.lock()) self->appContextDidChangeAPISession();
       },
       LXAppContextDidChangeAPISessionNotification);
+  // A top-up paid but not deposited is deposited at the next chance: the app
+  // back in front, or the network back.
+  center->addObserver(
+      this,
+      [weakSelf](const Ref<NSNotification>&) {
+        if (auto self = weakSelf.lock()) self->depositWaitingPayments();
+      },
+      UIApplicationDidBecomeActiveNotification);
+  center->addObserver(
+      this,
+      [weakSelf](const Ref<NSNotification>& note) {
+        const uint64_t status = note->userInfo()[ZKNetworkReachabilityStatusUserInfoKey].asUInt64();
+        if (status != ZKNetworkReachabilityStatusReachableViaWiFi && status != ZKNetworkReachabilityStatusReachableViaWWAN)
+          return;
+        if (auto self = weakSelf.lock()) self->depositWaitingPayments();
+      },
+      ZKNetworkReachabilityStatusDidChangeNotification);
   SKPaymentQueue::defaultQueue()->addTransactionObserver(
       std::static_pointer_cast<SKPaymentTransactionObserver>(selfAs<LXCommerceCreditManager>()));
 }
@@ -165,6 +214,13 @@ Value LXCommerceCreditManager::valueForKey(const std::string& key) const {
 void LXCommerceCreditManager::appContextDidChangeAPISession() {
   setBalance(kBalanceNotLoaded);
   // A voucher paid while no one was signed in is deposited by the next session.
+  depositWaitingPayments();
+  if (const uint64_t user = userOf(currentSession()); user != 0 && takeCreditsToTell(user) > 0)
+    LXSimpleProgressHUD::showSuccessWithStatus(
+        lx_localizedString("A top-up paid on this device was credited to this account after it signed out"), 0);
+}
+
+void LXCommerceCreditManager::depositWaitingPayments() {
   auto queue = SKPaymentQueue::defaultQueue();
   std::vector<Ref<SKPaymentTransaction>> waiting;
   for (const auto& transaction : queue->transactions())
@@ -176,11 +232,13 @@ void LXCommerceCreditManager::refreshBalance() {
   Ref<LXAPISession> session = currentSession();
   if (!session) return;
   Weak<LXCommerceCreditManager> weakSelf = selfAs<LXCommerceCreditManager>();
+  const uint64_t asker = session->userID();
   session->GET(
       "credit", Value(),
-      [weakSelf](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
+      [weakSelf, asker](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
         auto self = weakSelf.lock();
-        if (!self) return;
+        // Another account's balance is no one's to show now.
+        if (!self || userOf(self->currentSession()) != asker) return;
         std::string reason = invalidReplyReason(reply, "refresh balance");
         if (!reason.empty()) {
           creditLog(3, reason);
@@ -247,6 +305,11 @@ void LXCommerceCreditManager::productsRequestDidReceiveResponse(const Ref<SKProd
     for (const auto& identifier : invalid) creditLog(4, "--- CreditManager: Product \"" + identifier + "\" is invalid");
   }
   saveProductPriceCache();
+  // The prices a deposit waited for are known now.
+  if (depositsAwaitPrices_) {
+    depositsAwaitPrices_ = false;
+    depositWaitingPayments();
+  }
 }
 
 void LXCommerceCreditManager::requestDidFinish(const Ref<SKRequest>& request) {
@@ -415,21 +478,44 @@ void LXCommerceCreditManager::proceedToDepositProcedures(const Ref<SKPaymentTran
   creditDiagnose("deposit_will_start", message);
   depositing_.insert(transactionID);
   Weak<LXCommerceCreditManager> weakSelf = selfAs<LXCommerceCreditManager>();
-  auto completed = [weakSelf, identifier, transactionID, queue, transaction] {
+  // The outcome is the asking account's: one that signed out meanwhile hears
+  // of a credit at its next sign-in, and whoever is signed in now hears nothing.
+  const uint64_t asker = userOf(currentSession());
+  auto askerIsAway = [weakSelf, asker] {
+    auto self = weakSelf.lock();
+    return !self || userOf(self->currentSession()) != asker;
+  };
+  auto completed = [weakSelf, identifier, transactionID, queue, transaction, asker, askerIsAway] {
     if (auto self = weakSelf.lock()) self->depositing_.erase(transactionID);
     queue->finishTransaction(transaction);
+    if (askerIsAway()) {
+      creditLog(4, "--- CreditManager: Transaction '" + transactionID + "' was credited after its account signed out");
+      rememberCreditToTell(asker);
+      return;
+    }
     NSNotificationCenter::defaultCenter()->postNotificationName(CreditManagerPurchaseDidCompleteNotification, nullptr,
                                                                 outcomeInfo(transaction));
   };
-  auto failed = [weakSelf, identifier, transactionID, queue, transaction](const Ref<NSError>& error) {
-    if (auto self = weakSelf.lock()) self->depositing_.erase(transactionID);
+  auto failed = [weakSelf, identifier, transactionID, queue, transaction, askerIsAway](const Ref<NSError>& error) {
+    auto self = weakSelf.lock();
+    if (self) self->depositing_.erase(transactionID);
     creditLog(3, "*** CreditManager: Failed to deposit product '" + identifier + "', error '" +
                      (error ? error->localizedDescription() : "") + "'");
+    // The price is asked of the store again (a reset forgets it), and the
+    // deposit tried again once it answers.
+    if (self && error && error->domain() == LXCreditManagerErrorDomain &&
+        error->code() == LXCreditManagerErrorNoCachedPrice && !self->pricesAwaited_.count(transactionID)) {
+      self->pricesAwaited_.insert(transactionID);
+      self->depositsAwaitPrices_ = true;
+      self->refreshTopupVouchers();
+    }
+    const bool away = askerIsAway();
     if (LXCreditManagerDepositRefusalIsFinal(error)) {
       // Retried, it would be refused at every start for ever: the payment ends
       // here, and its payer hears that it was not credited.
       creditLog(3, "*** CreditManager: Transaction '" + transactionID + "' is refused for good; finishing it");
       queue->finishTransaction(transaction);
+      if (away) return;
       Value info = outcomeInfo(transaction);
       Value reported = errorValue(error);
       reported.set("description", LXCreditManagerFinalRefusalText());
@@ -439,19 +525,22 @@ void LXCommerceCreditManager::proceedToDepositProcedures(const Ref<SKPaymentTran
       LXSimpleProgressHUD::showErrorWithStatus(LXCreditManagerFinalRefusalText(), 0);
       return;
     }
+    if (away) return;
     Value info = outcomeInfo(transaction);
     info.set(CreditManagerPurchaseDidCompleteButFailedToDepositErrorKey, errorValue(error));
     NSNotificationCenter::defaultCenter()->postNotificationName(
         CreditManagerPurchaseDidCompleteButFailedToDepositNotification, nullptr, info);
   };
-  depositWithTransaction(transaction, [weakSelf, transaction, identifier, completed, failed](Ref<NSError> error) {
+  depositWithTransaction(transaction, [weakSelf, transaction, identifier, completed, failed, askerIsAway](Ref<NSError> error) {
     if (!error) {
       creditLog(6, "--- CreditManager: Product '" + identifier + "' has successfully been deposited");
       completed();
       return;
     }
     auto self = weakSelf.lock();
-    if (self && error->domain() == LXCreditManagerErrorDomain && error->code() == LXCreditManagerErrorServiceUnavailable) {
+    // Retried for the account that asked only: another would send it under its own name.
+    if (self && !askerIsAway() && error->domain() == LXCreditManagerErrorDomain &&
+        error->code() == LXCreditManagerErrorServiceUnavailable) {
       creditLog(4, "--- CreditManager: retry for Apple Service Error");
       self->depositWithTransaction(transaction, [completed, failed](Ref<NSError> again) {
         if (again) failed(again);
@@ -506,9 +595,10 @@ void LXCommerceCreditManager::depositWithTransaction(const Ref<SKPaymentTransact
   reported.set("receipt", receiptSummary(base64Receipt));
   creditDiagnose("deposit_did_start", jsonText(reported));
   Weak<LXCommerceCreditManager> weakSelf = selfAs<LXCommerceCreditManager>();
+  const uint64_t asker = session->userID();
   session->POST(
       "credit/deposit", body,
-      [weakSelf, completion](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
+      [weakSelf, completion, asker](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
         auto self = weakSelf.lock();
         if (!self) return;
         std::string reason = invalidReplyReason(reply, "deposit");
@@ -520,10 +610,13 @@ void LXCommerceCreditManager::depositWithTransaction(const Ref<SKPaymentTransact
           return;
         }
         uint64_t balance = *validBalance(reply);
-        creditLog(6, "--- CreditManager: balance is " + std::to_string(balance));
-        self->setBalance(balance);
-        auto context = LXAppContext::sharedContext();
-        if (context->user()) context->user()->updateWithContext(context);
+        // The balance is the asking account's: after a sign-out it is no one's to show.
+        if (userOf(self->currentSession()) == asker) {
+          creditLog(6, "--- CreditManager: balance is " + std::to_string(balance));
+          self->setBalance(balance);
+          auto context = LXAppContext::sharedContext();
+          if (context->user()) context->user()->updateWithContext(context);
+        }
         if (completion) completion(nullptr);
         creditLog(6, "--- CreditManager: Deposit has been successfully proceeded");
         creditDiagnose("deposit_did_finish", "Deposit has been successfully proceeded, balance is " + std::to_string(balance));

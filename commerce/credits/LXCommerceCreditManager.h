@@ -129,6 +129,8 @@ class LXCommerceCreditManager : public LXCreditManager,
   void saveProductPriceCache();
   void purchaseWork(uint64_t worksID, std::optional<bool> secretly, std::function<void(Ref<NSError>)> completion);
   void appContextDidChangeAPISession();
+  // Deposits the paid vouchers still in the queue, those of the signed-in account.
+  void depositWaitingPayments();
   // Whom a payment belongs to: the account it was handed over to, else its payer.
   std::string payerOf(const Ref<SKPaymentTransaction>& transaction) const;
 
@@ -138,6 +140,10 @@ class LXCommerceCreditManager : public LXCreditManager,
   std::weak_ptr<LXCreditManagerDelegate> delegate_;
   // Transactions whose deposit is under way, so a redelivery does not send a second one.
   std::set<std::string> depositing_;
+  // Transactions whose deposit found no cached price: the store is asked once a
+  // run for each, and the deposits tried again when it answers.
+  std::set<std::string> pricesAwaited_;
+  bool depositsAwaitPrices_ = false;
 };
 
 // Registers the manager under the face's class name; the program entry calls it.

@@ -297,7 +297,10 @@ void LXCreditTopupViewController::purchaseDidCompleteButFailedToDeposit(const Va
     LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString("Fail to buy, try again please"), hudStyle());
     return;
   }
-  LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString("Network failure"), hudStyle());
+  // The store took the money and keeps the payment: it is no failure to pay again for.
+  LXSimpleProgressHUD::showErrorWithStatus(
+      lx_localizedString("The payment was received: its credits are added as soon as the server can be reached"),
+      hudStyle());
 }
 
 Value LXCreditTopupRecord::archived() const {

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "app/LXAPISession.h"
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXAppContext.h"
@@ -5,7 +7,9 @@
 #include "app/LXFileManager.h"
 #include "app/LXFileRouter.h"
 #include "foundation/HVKLogger.h"
+#include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/net/NSURLResponse.h"
 #include "platform/uikit/UIAlertController.h"
 #include "shell/root/LXRootViewController.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
@@ -17,6 +21,46 @@ void postDidSignIn(bool cancelled) {
   NSNotificationCenter::defaultCenter()->postNotificationName(
       LXAppContextDidSignInNotification, LXAppContext::sharedContext(),
       Value::dictionary({{LXAppContextMigrationDidCancelUserInfoKey, cancelled}}));
+}
+
+// Money never stays with an anonymous user nobody can sign in as again,
+// whatever the answer about the data: the server moves the balance and takes
+// the payments still to deposit as the account's, and only then are they
+// deposited for it (it credits none of them before). The bar names what moved;
+// `then` runs once the server answered, so that a migration of the data after
+// it finds the money moved.
+void handOverAnonymousMoney(const Ref<LXAPISession>& anonymous, const Ref<LXAPISession>& account, bool declined,
+                            std::function<void()> then = nullptr) {
+  const uint64_t oldID = anonymous->userID(), newID = account->userID();
+  auto handOver = [oldID, newID, declined, then](uint64_t moved, bool refused) {
+    if (then) then();
+    auto manager = LXCreditManager::defaultManager();
+    // Refused, the old user is no anonymous one whose money may come here (an
+    // account switched from keeps its payments, deposited at its own sign-in).
+    const size_t handed = refused ? 0 : manager->handOverPaymentsOfUser(oldID, newID);
+    if (LXAppContext::sharedContext()->userID() != newID) return;
+    if (moved > 0) {
+      manager->refreshBalance();
+      LXSimpleProgressHUD::showSuccessWithStatus(
+          lx_localizedFormat("%@ credits bought before signing in are now in this account",
+                             NSDecimalNumber::cents(moved).stringWithFractionDigits(2)),
+          ZKThemeStyleLight);
+    } else if (declined && handed > 0) {
+      // The anonymous data stays behind, so the user is told where the payment went.
+      LXSimpleProgressHUD::showSuccessWithStatus(
+          lx_localizedString("A top-up paid before signing in is credited to this account"), ZKThemeStyleLight);
+    }
+  };
+  Teleport::migrateAnonymousCreditsWithAPISession(
+      account, anonymous,
+      [handOver](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
+        const Value& moved = reply["moved"];
+        handOver(moved.isUInt() || (moved.isInt() && moved.asInt64() > 0) ? moved.asUInt64() : 0, false);
+      },
+      [handOver](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>& response, const Value&) {
+        const int64_t status = response ? response->statusCode() : 0;
+        handOver(0, status == 403 || status == 404);
+      });
 }
 
 }  // namespace
@@ -63,17 +107,10 @@ void LXRootViewController::presentMigrationPrompt(const Ref<LXAPISession>& oldSe
   auto alert = UIAlertController::alertControllerWithTitle(
       lx_localizedString("Anonymous data found"),
       lx_localizedString("Would you like to migrate the anonymous data to your account?"), UIAlertControllerStyleAlert);
-  // A top-up the anonymous user paid and the server has not credited yet would
-  // wait for a sign-in that can never come: either way it goes to the account.
-  const uint64_t oldID = oldSession->userID(), newID = newSession->userID();
   alert->addAction(UIAlertAction::actionWithTitle(
-      lx_localizedString("Cancel"), UIAlertActionStyleCancel, [oldID, newID](UIAlertAction&) {
-        const size_t handed = LXCreditManager::defaultManager()->handOverPaymentsOfUser(oldID, newID);
+      lx_localizedString("Cancel"), UIAlertActionStyleCancel, [oldSession, newSession](UIAlertAction&) {
+        handOverAnonymousMoney(oldSession, newSession, true);
         postDidSignIn(true);
-        // The anonymous data stays behind, so the user is told where the payment went.
-        if (handed > 0)
-          LXSimpleProgressHUD::showSuccessWithStatus(
-              lx_localizedString("A top-up paid before signing in is credited to this account"), ZKThemeStyleLight);
       }));
   alert->addAction(UIAlertAction::actionWithTitle(
       lx_localizedString("Migrate"), UIAlertActionStyleDefault, [oldSession, newSession](UIAlertAction&) {
@@ -85,8 +122,9 @@ void LXRootViewController::presentMigrationPrompt(const Ref<LXAPISession>& oldSe
           files->router()->setUserID(newSession->userID());
           files->migrateUserDirectoriesFromUserID(oldSession->userID());
         });
-        Teleport::migrateAnonymousDataWithAPISession(newSession, oldSession, nullptr, nullptr);
-        LXCreditManager::defaultManager()->handOverPaymentsOfUser(oldSession->userID(), newSession->userID());
+        handOverAnonymousMoney(oldSession, newSession, false, [oldSession, newSession] {
+          Teleport::migrateAnonymousDataWithAPISession(newSession, oldSession, nullptr, nullptr);
+        });
         postDidSignIn(false);
       }));
   presentViewController(alert, true);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/LXAPISession.h"
+#include "app/LXAPISessionTeleport.h"
 #include "app/LXAppContext.h"
 #include "app/LXEnvProduction.h"
 #include "app/LXMemoryAPISessionStorage.h"
@@ -24,6 +25,10 @@
 #include "tests/tools/publisher/PublisherHistory.h"
 #include "tools/publisher/CatalogueRoutes.h"
 #include "tools/publisher/PublisherServer.h"
+#include "platform/uikit/UIWindow.h"
+#include "tools/publisher/ServerFaults.h"
+#include "ui/alerts/LXReaderOneShotAlertController.h"
+#include "ui/alerts/LXSimpleProgressHUD.h"
 
 namespace {
 
@@ -75,6 +80,16 @@ class LXCommerceCreditManagerTest : public ::testing::Test {
     auto made = LXCommerceCreditManager::create();
     Weak<LXAPISession> weak = session;
     made->setSessionProvider([weak] { return weak.lock(); });
+    return made;
+  }
+
+  // Another session against the server, signed in with the password.
+  Ref<LXAPISession> signedInAs(const char* name, const char* password) {
+    auto made = LXAPISession::initWithUDID(
+        "udid", std::make_shared<LXEnvProduction>(Value::Dictionary{}, server->baseURL()), LXMemoryAPISessionStorage::init());
+    bool signedIn = false;
+    made->authenticateWithUsername(name, password, [&](const Value&) { signedIn = true; }, nullptr);
+    EXPECT_TRUE(pumpMainUntil([&] { return signedIn; })) << name;
     return made;
   }
 
@@ -392,11 +407,8 @@ TEST_F(LXCommerceCreditManagerTest, AVoucherWaitsForTheAccountThatPaidIt) {
     return server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(kOtherID); });
   };
   Ref<LXAPISession> payer = session;
-  Ref<LXAPISession> other = LXAPISession::initWithUDID(
-      "udid", std::make_shared<LXEnvProduction>(Value::Dictionary{}, server->baseURL()), LXMemoryAPISessionStorage::init());
-  bool signedIn = false;
-  other->authenticateWithUsername("second", "fixture-pass-2", [&](const Value&) { signedIn = true; }, nullptr);
-  ASSERT_TRUE(pumpMainUntil([&] { return signedIn; }));
+  Ref<LXAPISession> other;
+  ASSERT_NO_FATAL_FAILURE(other = signedInAs("second", "fixture-pass-2"));
   ASSERT_EQ(other->userID(), kOtherID);
   const uint64_t otherBefore = otherCredit();
 
@@ -438,16 +450,13 @@ TEST_F(LXCommerceCreditManagerTest, AVoucherHandedOverGoesToTheAccountThatTookIt
   auto otherCredit = [&] {
     return server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(kOtherID); });
   };
-  Ref<LXAPISession> other = LXAPISession::initWithUDID(
-      "udid", std::make_shared<LXEnvProduction>(Value::Dictionary{}, server->baseURL()), LXMemoryAPISessionStorage::init());
-  bool signedIn = false;
-  other->authenticateWithUsername("second", "fixture-pass-2", [&](const Value&) { signedIn = true; }, nullptr);
-  ASSERT_TRUE(pumpMainUntil([&] { return signedIn; }));
+  Ref<LXAPISession> other;
+  ASSERT_NO_FATAL_FAILURE(other = signedInAs("second", "fixture-pass-2"));
   const uint64_t otherBefore = otherCredit();
   // The payer is this device's anonymous account.
   Ref<LXAPISession> anonymous = LXAPISession::initWithUDID(
       "udid", std::make_shared<LXEnvProduction>(Value::Dictionary{}, server->baseURL()), LXMemoryAPISessionStorage::init());
-  signedIn = false;
+  bool signedIn = false;
   anonymous->authenticateAnonymousWithSucess([&](const Value&) { signedIn = true; }, nullptr);
   ASSERT_TRUE(pumpMainUntil([&] { return signedIn; }));
   const uint64_t anonymousID = anonymous->userID();
@@ -469,6 +478,13 @@ TEST_F(LXCommerceCreditManagerTest, AVoucherHandedOverGoesToTheAccountThatTookIt
   NSNotificationCenter::defaultCenter()->postNotificationName(LXAppContextDidChangeAPISessionNotification);
   pumpMainUntilIdle();
   ASSERT_EQ(unfinished(), 1u);
+  // The anonymous user's own session hands its money to the account, as the
+  // sign-in on the device does.
+  bool handed = false;
+  Teleport::migrateAnonymousCreditsWithAPISession(
+      other, anonymous, [&](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value&) { handed = true; },
+      nullptr);
+  ASSERT_TRUE(pumpMainUntil([&] { return handed; }));
   // Nothing of another user's, and nothing twice.
   EXPECT_EQ(manager->handOverPaymentsOfUser(1003, kOtherID), 0u);
   scriptDeposit(500, "{}");
@@ -478,12 +494,13 @@ TEST_F(LXCommerceCreditManagerTest, AVoucherHandedOverGoesToTheAccountThatTookIt
   ASSERT_TRUE(pumpMainUntil([&] { return depositRequests() == 1u && !manager->hasDepositsUnderWay(); }));
   EXPECT_EQ(manager->handOverPaymentsOfUser(anonymousID, kOtherID), 0u);
   ASSERT_EQ(unfinished(), 1u);
-  EXPECT_EQ(otherCredit(), otherBefore);
+  EXPECT_EQ(otherCredit(), otherBefore + 600);
 
   restart();
   ASSERT_TRUE(pumpMainUntil([&] { return unfinished() == 0; }));
-  EXPECT_EQ(otherCredit(), otherBefore + 1200);
-  EXPECT_EQ(anonymousCredit(), 600u);
+  // With what the anonymous user had been credited already.
+  EXPECT_EQ(otherCredit(), otherBefore + 600 + 1200);
+  EXPECT_EQ(anonymousCredit(), 0u);
   EXPECT_EQ(posted.back().name, CreditManagerPurchaseDidCompleteNotification);
 }
 
@@ -578,6 +595,91 @@ TEST_F(LXCommerceCreditManagerTest, WithoutASessionTheVoucherWaitsForTheNextOne)
   NSNotificationCenter::defaultCenter()->postNotificationName(LXAppContextDidChangeAPISessionNotification);
   ASSERT_TRUE(pumpMainUntil([&] { return unfinished() == 0; }));
   EXPECT_EQ(serverCredit(), kStartingCredit + 600);
+}
+
+// A deposit answers the account that asked: one answered after that account
+// signed out and another signed in leaves the other's balance and screens
+// alone, and is told to the payer at the next sign-in, once.
+TEST_F(LXCommerceCreditManagerTest, ADepositAnsweredAfterSignOutIsNotAppliedToTheNextAccount) {
+  constexpr uint64_t kOtherID = 1002;
+  Ref<LXAPISession> payer = session;
+  Ref<LXAPISession> other;
+  ASSERT_NO_FATAL_FAILURE(other = signedInAs("second", "fixture-pass-2"));
+  const uint64_t otherCredit =
+      server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(kOtherID); });
+  auto signIn = [&](const Ref<LXAPISession>& next) {
+    session = next;
+    Weak<LXAPISession> weak = next;
+    manager->setSessionProvider([weak] { return weak.lock(); });
+    NSNotificationCenter::defaultCenter()->postNotificationName(LXAppContextDidChangeAPISessionNotification);
+  };
+  // The bar shows in a window.
+  Ref<UIWindow> window = UIWindow::create();
+  window->setRootViewController(std::make_shared<UIViewController>());
+  window->makeKeyAndVisible();
+  const std::string told = "A top-up paid on this device was credited to this account after it signed out";
+  auto timesTold = [&] {
+    size_t times = 0;
+    for (const auto& bar : LXReaderOneShotAlertController::oneShotAlertControllers()) times += bar->title() == told;
+    return times;
+  };
+
+  loadProducts();
+  ServerFault hold;
+  hold.method = "POST";
+  hold.path = ServerFault::requestPath("credit/deposit");
+  hold.hold = true;
+  const uint64_t held = server->addFault(hold);
+  manager->purchaseProduct(product("credit.6"));
+  ASSERT_TRUE(pumpMainUntil([&] { return server->heldRequestCount() == 1; }));
+  signIn(other);
+  manager->refreshBalance();
+  ASSERT_TRUE(pumpMainUntil([&] { return manager->balance() == otherCredit; }));
+  posted.clear();
+  server->removeFaults({held});
+  ASSERT_TRUE(pumpMainUntil([&] { return unfinished() == 0 && !manager->hasDepositsUnderWay(); }));
+  pumpMainUntilIdle();
+  // Credited to the payer on the server, shown to nobody here.
+  EXPECT_EQ(serverCredit(), kStartingCredit + 600);
+  EXPECT_EQ(manager->rawBalance(), otherCredit);
+  EXPECT_TRUE(posted.empty());
+  EXPECT_EQ(timesTold(), 0u);
+
+  signIn(payer);
+  pumpMainUntilIdle();
+  EXPECT_EQ(timesTold(), 1u);
+  LXSimpleProgressHUD::dismiss();
+  signIn(other);
+  signIn(payer);
+  pumpMainUntilIdle();
+  EXPECT_EQ(timesTold(), 1u);
+  LXSimpleProgressHUD::dismiss();
+  window->setRootViewController(nullptr);
+}
+
+// A reset forgets every default, the prices of the vouchers among them, but not
+// the store's payment: a top-up paid and not deposited is credited at the
+// first sign-in after it.
+TEST_F(LXCommerceCreditManagerTest, APaidTopUpIsCreditedAtTheFirstSignInAfterAReset) {
+  loadProducts();
+  scriptDeposit(200, "{}", 1, true);
+  payAndSettle("credit.12");
+  ASSERT_EQ(unfinished(), 1u);
+  auto defaults = NSUserDefaults::standardUserDefaults();
+  for (const auto& [key, value] : defaults->dictionaryRepresentation()) defaults->removeObjectForKey(key);
+  defaults->synchronize();
+  // The next start, signed out, then the sign-in.
+  Ref<LXAPISession> signedIn = session;
+  session.reset();
+  restart();
+  pumpMainUntilIdle();
+  ASSERT_EQ(unfinished(), 1u);
+  session = signedIn;
+  manager->setSessionProvider([signedIn] { return signedIn; });
+  NSNotificationCenter::defaultCenter()->postNotificationName(LXAppContextDidChangeAPISessionNotification);
+  ASSERT_TRUE(pumpMainUntil([&] { return unfinished() == 0; }));
+  EXPECT_EQ(serverCredit(), kStartingCredit + 1200);
+  EXPECT_EQ(posted.back().name, CreditManagerPurchaseDidCompleteNotification);
 }
 
 TEST_F(LXCommerceCreditManagerTest, NoAnalyticsOrLogLineHoldsTheReceipt) {

@@ -142,9 +142,9 @@ TEST_F(LXCreditTopupViewControllerTest, OutcomesBecomeMessages) {
       {"a failed payment says so", [](PublisherServer&) { SKStoreControls::setNextOutcome(SKStoreControls::Outcome::Failed, 0); }, "The payment failed"},
       {"two 503s say the payment is kept, never to pay again", deposit503,
        "The payment was received: its credits are added the next time the app starts"},
-      {"another deposit failure is a network failure",
+      {"another deposit failure says the payment is kept, to be credited once the server answers",
        [this](PublisherServer&) { shop.scriptDeposit(400, R"({"error_code":1})"); },
-       "Network failure"},
+       "The payment was received: its credits are added as soon as the server can be reached"},
       {"a refusal that can never succeed says the payment is not credited",
        [this](PublisherServer&) { shop.scriptDeposit(400, R"({"error_code":13})"); },
        "The payment cannot be credited to this account; the store keeps its receipt"},
@@ -157,7 +157,8 @@ TEST_F(LXCreditTopupViewControllerTest, OutcomesBecomeMessages) {
     row.prepare(*server);
     pay(1);
     for (const char* message : {"The payment failed", "The payment was received: its credits are added the next time the app starts",
-                                "Network failure", "The payment cannot be credited to this account; the store keeps its receipt"})
+                                "The payment was received: its credits are added as soon as the server can be reached", "Network failure",
+                                "The payment cannot be credited to this account; the store keeps its receipt"})
       EXPECT_EQ(shows(message), std::string(message) == row.message) << message;
     // A failure leaves the list open.
     EXPECT_EQ(root->presentedViewController(), screen);
@@ -210,7 +211,7 @@ TEST_F(LXCreditTopupViewControllerTest, AReplyWithoutAUsableBalanceIsNoSuccessAn
   // The reply holds no balance the manager may take, so none is loaded.
   shop.scriptDeposit(200, R"({"balance":"980"})");
   pay(0);
-  EXPECT_TRUE(shows("Network failure"));
+  EXPECT_TRUE(shows("The payment was received: its credits are added as soon as the server can be reached"));
   EXPECT_FALSE(manager->balance());
 
   LXCreditTopupRecord record(Date(1760000000), 975);

@@ -11,6 +11,8 @@
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/ScopedLogCapture.h"
 #include "ui/alerts/LXReaderOneShotAlertController.h"
+#include "ui/alerts/LXSimpleProgressHUD.h"
+#include "tools/publisher/CatalogueRoutes.h"
 #include "tools/publisher/PublisherServer.h"
 
 namespace {
@@ -190,6 +192,8 @@ TEST_F(LXRootSessionChangeTest, EitherAnswerHandsTheAnonymousUsersPaymentsToTheA
     EXPECT_TRUE(manager->handOvers.empty());
     ASSERT_TRUE(alert->selectActionWithTitle(c.answer));
     advance(0.5);
+    // Once the server answered (here: could not be reached) about the money.
+    ASSERT_TRUE(pumpMainUntil([&] { return !manager->handOvers.empty(); }));
     EXPECT_EQ(manager->handOvers, (std::vector<std::pair<uint64_t, uint64_t>>{{5, 9}}));
     bool told = false;
     for (const auto& bar : LXReaderOneShotAlertController::oneShotAlertControllers()) told |= bar->title() == notice;
@@ -218,17 +222,24 @@ class LXMigrationServerTest : public LXRootSessionChangeTest {
     });
   }
 
+  // Signs in as a new anonymous user of this device; answers its id.
+  uint64_t signInAnonymously() {
+    bool done = false;
+    LXUser::anonymousLoginWithContext(
+        context, [&] { done = true; }, [&](const Ref<NSError>&) { done = true; });
+    EXPECT_TRUE(pumpMainUntil([&] { return done; }));
+    settleUser();
+    EXPECT_NE(context->userID(), 0u);
+    return context->userID();
+  }
+
   std::unique_ptr<PublisherServer> server;
 };
 
 TEST_F(LXMigrationServerTest, MigratingMovesTheHomeFirstThenAsksTheServer) {
+  uint64_t anonymous = 0;
+  ASSERT_NO_FATAL_FAILURE(anonymous = signInAnonymously());
   bool done = false;
-  LXUser::anonymousLoginWithContext(
-      context, [&] { done = true; }, [&](const Ref<NSError>&) { done = true; });
-  ASSERT_TRUE(pumpMainUntil([&] { return done; }));
-  settleUser();
-  const uint64_t anonymous = context->userID();
-  ASSERT_NE(anonymous, 0u);
   advance(0.5);
   ASSERT_FALSE(inWelcomeMode());
   std::ofstream(homeOf(anonymous) + "/note.txt") << "anonymous";
@@ -266,6 +277,77 @@ TEST_F(LXMigrationServerTest, MigratingMovesTheHomeFirstThenAsksTheServer) {
   // The server knew the token as the anonymous user's.
   EXPECT_EQ(migrations[0].status, 200);
   EXPECT_NE(migrations[0].body.find("token"), std::string::npos);
+  settleUser();
+}
+
+// The anonymous user's credits go to the account whichever the answer about
+// the data, and the bar after the prompt names the amount.
+TEST_F(LXMigrationServerTest, EitherAnswerKeepsTheAnonymousCreditsWithTheAccount) {
+  for (const char* answer : {"Cancel", "Migrate"}) {
+    SCOPED_TRACE(answer);
+    context->setApiSession(nullptr);
+    settle();
+    LXSimpleProgressHUD::dismiss();
+    uint64_t anonymous = 0;
+    ASSERT_NO_FATAL_FAILURE(anonymous = signInAnonymously());
+    bool done = false;
+    auto creditOf = [&](uint64_t user) {
+      return server->withCatalogue([user](CatalogueRoutes& catalogue) { return catalogue.credit(user); });
+    };
+    server->withCatalogue([anonymous](CatalogueRoutes& catalogue) {
+      catalogue.setCredit(anonymous, 725);
+      return 0;
+    });
+    const uint64_t before = creditOf(1001);
+    advance(0.5);
+    done = false;
+    LXUser::loginWithContext(
+        context, "reader", "fixture-pass-1", [&] { done = true; }, [&](const Ref<NSError>&) { done = true; });
+    ASSERT_TRUE(pumpMainUntil([&] { return done; }));
+    settle();
+    auto alert = prompt();
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(alert->selectActionWithTitle(answer));
+    advance(0.5);
+    ASSERT_TRUE(pumpMainUntil([&] { return creditOf(1001) == before + 725; }));
+    EXPECT_EQ(creditOf(anonymous), 0u);
+    const std::string told = "7.25 credits bought before signing in are now in this account";
+    ASSERT_TRUE(pumpMainUntil([&] {
+      for (const auto& bar : LXReaderOneShotAlertController::oneShotAlertControllers())
+        if (bar->title() == told) return true;
+      return false;
+    }));
+    settleUser();
+  }
+}
+
+// Switched from one account to another, nothing is the new one's: the old
+// account's payments wait for it, whatever the answer.
+TEST_F(LXMigrationServerTest, AnAccountSwitchedFromKeepsItsPayments) {
+  auto manager = std::make_shared<HandOverRecordingCreditManager>();
+  LXNeighbours::registerClass(LXCreditManager::kClassName, [manager] { return manager; });
+  bool done = false;
+  LXUser::loginWithContext(
+      context, "second", "fixture-pass-2", [&] { done = true; }, [&](const Ref<NSError>&) { done = true; });
+  ASSERT_TRUE(pumpMainUntil([&] { return done; }));
+  settleUser();
+  advance(0.5);
+  done = false;
+  LXUser::loginWithContext(
+      context, "reader", "fixture-pass-1", [&] { done = true; }, [&](const Ref<NSError>&) { done = true; });
+  ASSERT_TRUE(pumpMainUntil([&] { return done; }));
+  settle();
+  auto alert = prompt();
+  ASSERT_NE(alert, nullptr);
+  ASSERT_TRUE(alert->selectActionWithTitle("Cancel"));
+  advance(0.5);
+  ASSERT_TRUE(pumpMainUntil([&] {
+    for (const auto& request : server->requests())
+      if (request.path == "/api/v2/account/migrate_credits") return request.status == 403;
+    return false;
+  }));
+  pumpMainUntilIdle();
+  EXPECT_TRUE(manager->handOvers.empty());
   settleUser();
 }
 

@@ -1098,7 +1098,7 @@ TEST_P(MoneyTopUpsOnDevice, CreditThePayerOnly) {
   };
   EXPECT_EQ(balances, expected) << run.out;
   expectAnswers({"await \"The payment waits for approval: the credits arrive once it is approved\"",
-                 "await \"Network failure\""});
+                 "await \"The payment was received: its credits are added as soon as the server can be reached\""});
   EXPECT_EQ(picturesIn(pictures.path()), std::set<std::string>{"deferred.png"});
 }
 

@@ -216,7 +216,12 @@ bool PublisherServer::serveAccountAPI(const std::vector<std::string>& segments, 
 
   if (segments[0] == "notifications") return serveNotifications(segments, request, response, userID);
 
-  if (segments.size() == 2 && segments[0] == "account" && segments[1] == "migrate" && request.method == "POST") {
+  // "migrate" moves an anonymous user's data and money, "migrate_credits" the
+  // money alone (the user kept the rest apart); both prove the anonymous user
+  // by the token of that user's own session.
+  const bool migrateCredits = segments.size() == 2 && segments[0] == "account" && segments[1] == "migrate_credits";
+  if (segments.size() == 2 && segments[0] == "account" && (segments[1] == "migrate" || migrateCredits) &&
+      request.method == "POST") {
     auto body = NSJSONSerialization::JSONObjectWithData(Data(request.body));
     const std::string* token = body && body->isDictionary() ? (*body)["token"].stringIf() : nullptr;
     if (!token || token->empty()) {
@@ -233,6 +238,15 @@ bool PublisherServer::serveAccountAPI(const std::vector<std::string>& segments, 
     auto anonymous = users_.find(from);
     if (from == userID || anonymous == users_.end() || anonymous->second->type != 0) {
       reply(response, 403, Value::dictionary({{"message", "only an anonymous user's data moves"}}));
+      return true;
+    }
+    if (!catalogue_->mayMoveMoney(from, userID)) {
+      reply(response, 403, Value::dictionary({{"message", "the anonymous user's money went to another account"}}));
+      return true;
+    }
+    if (migrateCredits) {
+      const uint64_t moved = catalogue_->moveMoney(from, userID, false);
+      reply(response, 200, Value::dictionary({{"moved", moved}, {"balance", catalogue_->credit(userID)}}));
       return true;
     }
     if (auto bought = purchases_.find(from); bought != purchases_.end()) {

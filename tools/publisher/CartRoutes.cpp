@@ -186,13 +186,14 @@ void CatalogueRoutes::dropFromCart(uint64_t userID, uint64_t worksID) {
   cart.erase(std::remove(cart.begin(), cart.end(), worksID), cart.end());
 }
 
-void CatalogueRoutes::recordPurchase(uint64_t userID, const Value& works, uint64_t price, uint64_t quantity) {
+void CatalogueRoutes::recordPurchase(uint64_t userID, const Value& works, uint64_t price, uint64_t quantity, Value gift) {
   Value entry = Value::dictionary({{"id", cartNumber(nextPurchaseRecordID_++)},
                                    {"works_id", works["id"]},
                                    {"title", works["title"]},
                                    {"price", cartNumber(price)},
                                    {"create_time", zk_ISO8601Representation(Date::now())}});
   if (quantity != 1) entry.set("quantity", cartNumber(quantity));
+  if (gift.isDictionary()) entry.set("gift", std::move(gift));
   purchaseHistory_[userID].push_back(std::move(entry));
 }
 

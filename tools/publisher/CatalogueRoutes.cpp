@@ -752,7 +752,8 @@ bool CatalogueRoutes::serveCredit(const std::vector<std::string>& s, const std::
     if (credit(user) < cost) return refuse(response, kCodeNotEnoughCredit, "not enough credit");
     credits_[user] = credit(user) - cost;
     if (underEvent) giftEventCopiesGiven_[event] += quantity;
-    recordPurchase(user, *works, cost, quantity);
+    recordPurchase(user, *works, cost, quantity,
+                   Value::dictionary({{"quantity", number(quantity)}, {"message", textParameter(parameters, "message")}}));
     record(method, s, parameters);
     Value pack = makeGiftPack(worksID, quantity, parameters, context);
     if (!requestKey.empty()) giftPurchaseKeys_[{user, requestKey}] = pack["id"].asUInt64();

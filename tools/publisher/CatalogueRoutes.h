@@ -30,7 +30,6 @@ class CatalogueRoutes {
     std::map<uint64_t, std::map<uint64_t, Value>>& purchases;  // user -> works -> purchase
     std::function<Value(uint64_t userID)> userSummary;          // {"id", "name", "avatar"}
     std::string baseURL;  // where the server answers; relative attachment addresses are made absolute with it
-    std::function<bool(uint64_t userID)> isAnonymous = {};  // a device's account, made without a sign-in
   };
 
   // A request the catalogue keeps for the tests to read (shares, errata, pushes).
@@ -49,11 +48,15 @@ class CatalogueRoutes {
   std::vector<Recorded> recorded() const { return recorded_; }
   uint64_t credit(uint64_t userID) const;
   void setCredit(uint64_t userID, uint64_t cents) { credits_[userID] = cents; }
-  // "account/migrate": what an anonymous user paid goes with their purchases
-  // to the account they signed in to: the balance, the deposits (and the
-  // transactions they credited, so that depositing one again stays a repeat)
-  // and the purchase records.
-  void moveMoney(uint64_t fromUserID, uint64_t toUserID);
+  // "account/migrate" and "account/migrate_credits": what an anonymous user
+  // paid goes to the account they signed in to: the balance, the deposits (and
+  // the transactions they credited, so that depositing one again stays a
+  // repeat), with `purchases` the purchase records; and the payments still to
+  // deposit are that account's from now on. Returns the cents moved.
+  uint64_t moveMoney(uint64_t fromUserID, uint64_t toUserID, bool purchases = true);
+  // Whether the anonymous user's money may go to `toUserID`: it goes to the
+  // first account it was handed to, and to no other after.
+  bool mayMoveMoney(uint64_t fromUserID, uint64_t toUserID) const;
   std::set<std::string> pushDevices(uint64_t userID) const;
   // The user's help-desk threads with a reply not yet marked read; nullopt for a user without threads.
   std::optional<uint64_t> unreadFeedbackCount(uint64_t userID) const;
@@ -134,8 +137,8 @@ class CatalogueRoutes {
   // How the app names an account in a payment ("user:ID").
   static std::string accountName(uint64_t userID);
   // Whether a payment named for `account` is the user's: that account's own,
-  // or one of an anonymous account.
-  bool accountHolds(uint64_t userID, const std::string& account, const Context& context) const;
+  // or one of an anonymous account whose session handed its money to the user.
+  bool accountHolds(uint64_t userID, const std::string& account) const;
   bool serveHistory(const std::string& kind, const Value& parameters, httplib::Response& response, Context& context);
   // MineRoutes.cpp: "mine" (the user's update feed, library and authors' works,
   // each list cut to its "…_limit") and "feeds/ID/read".
@@ -152,8 +155,10 @@ class CatalogueRoutes {
   // purchase what saleable() finds). forSale() then tells whether it sells.
   const Value* purchasable(uint64_t id, const Context& context, bool gift) const;
   static bool forSale(const Value& works);
-  // One record of the purchase history: `price` is what the whole purchase cost.
-  void recordPurchase(uint64_t userID, const Value& works, uint64_t price, uint64_t quantity = 1);
+  // One record of the purchase history: `price` is what the whole purchase cost;
+  // a gift's record says so under "gift" ({"quantity", "message"}): its copies
+  // go to whoever takes them by the pack's link.
+  void recordPurchase(uint64_t userID, const Value& works, uint64_t price, uint64_t quantity = 1, Value gift = Value());
   bool serveCart(const std::string& method, const Value& parameters, httplib::Response& response, Context& context);
   bool serveBill(const Value& parameters, httplib::Response& response, Context& context);
   bool serveBatchPurchase(const Value& parameters, httplib::Response& response, Context& context);
@@ -206,6 +211,7 @@ class CatalogueRoutes {
   // Numbered apart from nextID_, so that a purchase leaves the ids of packs and reviews as they were.
   uint64_t nextPurchaseRecordID_ = 20001;
   std::map<std::string, uint64_t> depositedTransactions_;  // transaction id -> user
+  std::map<uint64_t, uint64_t> moneyHandedTo_;              // anonymous user -> the account that took their money
   // Read once, as the server starts: the request threads never read the environment.
   const std::string receiptKey_ = SKStoreReceiptKey();
   std::map<uint64_t, std::vector<Value>> deposits_;        // user -> deposit records, oldest first

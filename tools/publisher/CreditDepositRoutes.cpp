@@ -67,7 +67,7 @@ bool CatalogueRoutes::serveDeposit(const Value& parameters, httplib::Response& r
   const std::string* depositFor = parameters["application_username"].stringIf();
   if (depositFor && *depositFor != accountName(user))
     return refuseDeposit(response, kDepositCodeAnotherAccount, "the deposit is for another account");
-  if (account && !accountHolds(user, *account, context))
+  if (account && !accountHolds(user, *account))
     return refuseDeposit(response, kDepositCodeAnotherAccount, "the payment is another account's");
   // A repeat, as after a crash between credit and finish, credits nothing again.
   if (auto done = depositedTransactions_.find(transactionID); done != depositedTransactions_.end()) {
@@ -91,19 +91,27 @@ bool CatalogueRoutes::serveDeposit(const Value& parameters, httplib::Response& r
 
 std::string CatalogueRoutes::accountName(uint64_t userID) { return "user:" + std::to_string(userID); }
 
-bool CatalogueRoutes::accountHolds(uint64_t userID, const std::string& account, const Context& context) const {
+bool CatalogueRoutes::accountHolds(uint64_t userID, const std::string& account) const {
   if (account == accountName(userID)) return true;
   if (account.rfind("user:", 0) != 0) return false;
   const std::string digits = account.substr(5);
   if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
-  // A device's anonymous account pays for whoever signs in on that device: the
-  // app hands such payments over, with or without the rest of its data.
-  return context.isAnonymous && context.isAnonymous(std::stoull(digits));
+  // An anonymous account's payments are for the account its own session
+  // handed them to, at the sign-in on its device, and for nobody else.
+  auto handed = moneyHandedTo_.find(std::stoull(digits));
+  return handed != moneyHandedTo_.end() && handed->second == userID;
 }
 
-void CatalogueRoutes::moveMoney(uint64_t fromUserID, uint64_t toUserID) {
-  if (fromUserID == toUserID) return;
-  credits_[toUserID] = credit(toUserID) + credit(fromUserID);
+bool CatalogueRoutes::mayMoveMoney(uint64_t fromUserID, uint64_t toUserID) const {
+  auto handed = moneyHandedTo_.find(fromUserID);
+  return handed == moneyHandedTo_.end() || handed->second == toUserID;
+}
+
+uint64_t CatalogueRoutes::moveMoney(uint64_t fromUserID, uint64_t toUserID, bool purchases) {
+  if (fromUserID == toUserID || !mayMoveMoney(fromUserID, toUserID)) return 0;
+  moneyHandedTo_.emplace(fromUserID, toUserID);
+  const uint64_t moved = credit(fromUserID);
+  credits_[toUserID] = credit(toUserID) + moved;
   credits_.erase(fromUserID);
   for (auto& [transaction, user] : depositedTransactions_)
     if (user == fromUserID) user = toUserID;
@@ -122,7 +130,8 @@ void CatalogueRoutes::moveMoney(uint64_t fromUserID, uint64_t toUserID) {
     std::stable_sort(into.begin(), into.end(), [&time](const Value& a, const Value& b) { return time(a) < time(b); });
   };
   merge(deposits_);
-  merge(purchaseHistory_);
+  if (purchases) merge(purchaseHistory_);
+  return moved;
 }
 
 bool CatalogueRoutes::serveHistory(const std::string& kind, const Value& parameters, httplib::Response& response,

@@ -908,10 +908,7 @@ void PublisherServer::serveAPI(const std::string& path, const httplib::Request& 
   std::vector<std::string> segments = pathSegments(path);
   const bool get = request.method == "GET" || request.method == "HEAD";
   CatalogueRoutes::Context context{userID, works_, purchases_, [this](uint64_t id) { return userSummary(id); },
-                                   baseURL(), [this](uint64_t id) {
-                                     auto found = users_.find(id);
-                                     return found != users_.end() && found->second->type == 0;
-                                   }};
+                                   baseURL()};
   if (catalogue_->serve(encodedPathSegments(request.target), request, response, context)) return;
   if (serveAccountAPI(segments, request, response, userID)) return;
   if (serveProgressAPI(segments, request, response, userID)) return;

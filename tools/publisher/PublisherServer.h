@@ -240,8 +240,8 @@ class PublisherServer {
   // Tokens of a new sign-in session (0), or of the session a refresh continues.
   Value issueTokens(uint64_t userID, uint64_t session = 0);
   Value userSummary(uint64_t userID) const;
-  // The account routes (people, people/<id>, people/unread, account/migrate);
-  // false when the path is none of them. Called with the lock held.
+  // The account routes (people, people/<id>, people/unread, account/migrate,
+  // account/migrate_credits); false when the path is none of them. Called with the lock held.
   bool serveNotifications(const std::vector<std::string>& segments, const httplib::Request& request,
                           httplib::Response& response, uint64_t userID);
   bool serveAccountAPI(const std::vector<std::string>& segments, const httplib::Request& request,

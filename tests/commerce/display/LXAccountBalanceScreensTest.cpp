@@ -7,6 +7,7 @@
 #include "commerce/credits/LXCreditFAQViewController.h"
 #include "commerce/credits/LXCreditTopupViewController.h"
 #include "feedback/LXFeedbackNeighbours.h"
+#include "platform/net/NSJSONSerialization.h"
 #include "platform/net/NSURLRequest.h"
 #include "platform/uikit/UIInfiniteScrolling.h"
 #include "platform/uikit/UINavigationController.h"
@@ -244,6 +245,36 @@ TEST_F(LXAccountBalanceScreensTest, AHistoryPagesByTwentyUntilTheCount) {
   ASSERT_EQ(historyQueries("purchases").size(), 3u);
   EXPECT_NE(historyQueries("purchases")[1].find("start=20"), std::string::npos) << historyQueries("purchases")[1];
   EXPECT_NE(historyQueries("purchases")[2].find("start=40"), std::string::npos) << historyQueries("purchases")[2];
+}
+
+// A gift reads as one, with its copies and its note, apart from the works
+// bought for oneself.
+TEST_F(LXAccountBalanceScreensTest, AGiftInThePurchaseHistoryIsMarkedWithItsCopies) {
+  httplib::Client client("127.0.0.1", server->port());
+  client.set_read_timeout(10, 0);
+  auto signedIn = client.Post("/service/auth2/token", httplib::Params{{"grant_type", "password"},
+                                                                       {"username", "reader"},
+                                                                       {"password", "fixture-pass-1"},
+                                                                       {"client_id", kClientID},
+                                                                       {"client_secret", kClientSecret}});
+  ASSERT_TRUE(signedIn && signedIn->status == 200);
+  const Value token = NSJSONSerialization::JSONObjectWithData(Data(signedIn->body)).value_or(Value());
+  const httplib::Headers headers{{"Authorization", "Bearer " + token["access_token"].string()}};
+  setCredit(100000);
+  auto gift = client.Post("/api/v2/credit/purchase_gift", headers,
+                          R"({"works_id": "1", "quantity": "3", "message": "For <the> club"})", "application/json");
+  ASSERT_TRUE(gift && gift->status == 200) << (gift ? gift->body : "no answer");
+  historyMade = true;
+  ASSERT_NO_FATAL_FAILURE(showHistory(LXAccountHistoryKindPurchase));
+  ASSERT_GE(recordsShown(), 2u);
+  auto record = [&](size_t index) {
+    return evaluateInPage(*history->webView(), "document.querySelectorAll('.record .body')[" + std::to_string(index) +
+                                                   "].textContent");
+  };
+  EXPECT_EQ(record(0).rfind("Gift: ", 0), 0u) << record(0);
+  EXPECT_NE(record(0).find("A gift of 3 copies, for whoever takes them by its link · “For <the> club”"), std::string::npos)
+      << record(0);
+  EXPECT_EQ(record(1).find("Gift"), std::string::npos) << record(1);
 }
 
 TEST_F(LXAccountBalanceScreensTest, TheTopupHistoryAsksForDepositsAndATabletForForty) {

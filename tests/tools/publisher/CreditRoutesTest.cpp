@@ -27,17 +27,23 @@ class CreditRoutesTest : public ::testing::Test {
     ASSERT_TRUE(server) << error;
     client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
     client->set_read_timeout(10, 0);
-    auto signedIn = client->Post("/service/auth2/token", httplib::Params{{"grant_type", "password"},
-                                                                          {"username", "reader"},
-                                                                          {"password", "fixture-pass-1"},
-                                                                          {"client_id", kClientID},
-                                                                          {"client_secret", kClientSecret}});
-    ASSERT_TRUE(signedIn && signedIn->status == 200);
-    token = json(signedIn->body)["access_token"].string();
+    token = signIn("reader", "fixture-pass-1");
+    ASSERT_FALSE(token.empty());
     server->withCatalogue([](CatalogueRoutes& catalogue) {
       catalogue.setCredit(1001, 10000);
       return 0;
     });
+  }
+
+  // The access token of a password sign-in, or "" when refused.
+  std::string signIn(const char* name, const char* password) {
+    auto reply = client->Post("/service/auth2/token", httplib::Params{{"grant_type", "password"},
+                                                                       {"username", name},
+                                                                       {"password", password},
+                                                                       {"client_id", kClientID},
+                                                                       {"client_secret", kClientSecret}});
+    EXPECT_TRUE(reply && reply->status == 200) << name;
+    return reply && reply->status == 200 ? json(reply->body)["access_token"].string() : std::string();
   }
 
   Value call(const std::string& method, const std::string& path, const Value& body = Value::Dictionary{},
@@ -166,23 +172,14 @@ TEST_F(CreditRoutesTest, ADepositCreditsOnlyAReceiptTheStoreSigned) {
 // second account posting the payer's receipt and transaction is refused (16)
 // and credited nothing, and the payer's own deposit then credits it. A deposit
 // says whom it is for, and that must be who sends it; an anonymous account's
-// payment goes to whoever signs in on its device.
+// payment goes to no account its session did not hand it to.
 TEST_F(CreditRoutesTest, AReceiptCreditsOnlyTheAccountItWasPaidFor) {
-  auto signInAs = [&](const char* name, const char* password) {
-    auto reply = client->Post("/service/auth2/token", httplib::Params{{"grant_type", "password"},
-                                                                       {"username", name},
-                                                                       {"password", password},
-                                                                       {"client_id", kClientID},
-                                                                       {"client_secret", kClientSecret}});
-    EXPECT_TRUE(reply && reply->status == 200);
-    return reply ? json(reply->body)["access_token"].string() : std::string();
-  };
   auto registered = client->Post("/api/v2/account/register_device",
                                  "{\"key\":\"" + kClientID + "\",\"secret\":\"" + kClientSecret + "\"}",
                                  "application/json");
   ASSERT_TRUE(registered && registered->status == 200);
   const uint64_t anonymousID = json(registered->body)["halvik_user_id"].asUInt64();
-  const std::string readerToken = token, secondToken = signInAs("second", "fixture-pass-2");
+  const std::string readerToken = token, secondToken = signIn("second", "fixture-pass-2");
   Value receipt = Value::dictionary({{"bundle_id", "qor"}, {"in_app", Value::array({
       Value::dictionary({{"transaction_id", "t-paid"}, {"product_id", "credit.6"}, {"application_username", "user:1001"}}),
       Value::dictionary({{"transaction_id", "t-mine"}, {"product_id", "credit.6"}, {"application_username", "user:1001"}}),
@@ -210,7 +207,7 @@ TEST_F(CreditRoutesTest, AReceiptCreditsOnlyTheAccountItWasPaidFor) {
       {"the payer, after all that", &readerToken, "t-paid", "user:1001", 200, 600, 0},
       {"the payer's deposit naming another account", &readerToken, "t-mine", "user:1002", 400, 0, 0},
       {"the payer's deposit of an old app, naming nobody", &readerToken, "t-mine", "", 200, 600, 0},
-      {"an anonymous account's payment, signed in on its device", &secondToken, "t-anon", "user:1002", 200, 0, 600},
+      {"an anonymous account's payment its session never handed over", &secondToken, "t-anon", "user:1002", 400, 0, 0},
   };
   uint64_t reader = 10000, second = secondBefore;
   for (const Case& c : cases) {
@@ -228,6 +225,60 @@ TEST_F(CreditRoutesTest, AReceiptCreditsOnlyTheAccountItWasPaidFor) {
     EXPECT_EQ(balanceOf(1001), reader);
     EXPECT_EQ(balanceOf(1002), second);
   }
+}
+
+// An anonymous account's money goes to the one account its own session hands
+// it to, proved by that session's token: its balance at once, its payments as
+// they are deposited, once; a second account with the same token, or without
+// it, gets nothing.
+TEST_F(CreditRoutesTest, AnAnonymousAccountsMoneyGoesOnlyWhereItsSessionHandedIt) {
+  auto registered = client->Post("/api/v2/account/register_device",
+                                 "{\"key\":\"" + kClientID + "\",\"secret\":\"" + kClientSecret + "\"}",
+                                 "application/json");
+  ASSERT_TRUE(registered && registered->status == 200);
+  const uint64_t anonymousID = json(registered->body)["halvik_user_id"].asUInt64();
+  const std::string anonymousToken = json(registered->body)["access_token"].string();
+  const std::string readerToken = token, secondToken = signIn("second", "fixture-pass-2");
+  server->withCatalogue([anonymousID](CatalogueRoutes& catalogue) {
+    catalogue.setCredit(anonymousID, 700);
+    return 0;
+  });
+  auto balanceOf = [&](uint64_t user) {
+    return server->withCatalogue([user](CatalogueRoutes& catalogue) { return catalogue.credit(user); });
+  };
+  const uint64_t secondBefore = balanceOf(1002);
+  Value receipt = Value::dictionary({{"bundle_id", "qor"}, {"in_app", Value::array({
+      Value::dictionary({{"transaction_id", "t-anon"}, {"product_id", "credit.6"},
+                         {"application_username", "user:" + std::to_string(anonymousID)}}),
+  })}});
+  SKSignReceipt(receipt, SKStoreReceiptKey());
+  // As the app sends it once the payment is handed over: for the account.
+  Value deposit = Value::dictionary(
+      {{"currency_code", "CNY"}, {"price", "6"}, {"transaction_id", "t-anon"},
+       {"receipt", base64EncodedString(NSPropertyListSerialization::dataWithPropertyList(receipt, NSPropertyListXMLFormat_v1_0))},
+       {"application_username", "user:1002"}});
+  const Value handOver = Value::dictionary({{"token", anonymousToken}});
+
+  // Before any hand-over the payment is nobody's but the anonymous account's.
+  token = secondToken;
+  EXPECT_EQ(call("POST", "credit/deposit", deposit, 400)["error_code"], Value(16));
+  call("POST", "account/migrate_credits", Value::dictionary({{"token", "not-a-token"}}), 404);
+  // Handed over by its session: the balance moves at once, the payment is credited once.
+  Value moved = call("POST", "account/migrate_credits", handOver);
+  EXPECT_EQ(moved["moved"].asUInt64(), 700u);
+  EXPECT_EQ(moved["balance"].asUInt64(), secondBefore + 700);
+  call("POST", "credit/deposit", deposit);
+  call("POST", "credit/deposit", deposit);
+  EXPECT_EQ(balanceOf(1002), secondBefore + 700 + 600);
+  EXPECT_EQ(balanceOf(anonymousID), 0u);
+  // Nobody else gets it, with the token or without.
+  token = readerToken;
+  call("POST", "account/migrate_credits", handOver, 403);
+  call("POST", "account/migrate", handOver, 403);
+  deposit.set("application_username", "user:1001");
+  EXPECT_EQ(call("POST", "credit/deposit", deposit, 400)["error_code"], Value(16));
+  EXPECT_EQ(balanceOf(1001), 10000u);
+  EXPECT_EQ(balanceOf(1002), secondBefore + 700 + 600);
 }
 
 // The histories hold only what happened: the fixture's past records for its
