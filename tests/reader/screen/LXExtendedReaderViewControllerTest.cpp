@@ -1194,7 +1194,8 @@ TEST_P(ExtendedReaderUnsavedTest, AChangeTheStorageRefusesIsUndoneAndToldWithIts
             return !controller->presentedViewController();
           },
           30));
-      EXPECT_EQ(rows("LXAnnotation", "type = 1 AND note = 'a thought worth keeping'"), 1);
+      // (The sync it starts may already have brought the server's copy.)
+      EXPECT_GE(rows("LXAnnotation", "type = 1 AND note = 'a thought worth keeping'"), 1);
       break;
     }
     case WriteRoad::bookmarkAdded:
