@@ -341,10 +341,17 @@ Ref<NSProgress> LXDownloadManager::downloadWorksWithID(uint64_t worksID) {
   if (!item) return nullptr;
   uint64_t state = item->state();
   if (state != LXLocalShelfItemStatePending && state != LXLocalShelfItemStateDownloading) {
+    const std::optional<Date> modified = item->modificationDate();
     // A downloaded works asked for again moves to the front of the shelf.
     if (state == LXLocalShelfItemStateDownloaded) item->setModificationDate(Date::now());
     item->setState(LXLocalShelfItemStatePending);
-    if (!localShelfManager_->updateItem(item)) return nullptr;
+    if (!localShelfManager_->updateItem(item)) {
+      // Nothing starts from a state that was not stored: the cover must not
+      // say "waiting" for good.
+      item->setState(state);
+      item->setModificationDate(modified);
+      return nullptr;
+    }
   }
   _updateOperations();
   return progressForPublicationWithID(worksID);

@@ -337,6 +337,8 @@ bool LXLocalAnnotationManager::updateNote(const std::string& note, const Ref<LXA
     DBResult result = database_.save(annotation);
     if (result == DBResultSucceeded) justUpdated_ = true;
     ok = result == DBResultSucceeded || result == DBResultNoChanges;
+    // The object goes back to the note the file holds; the text stays with the sheet.
+    if (!ok && annotation->isStored()) database_.reload(annotation);
   });
   return ok;
 }
@@ -387,9 +389,10 @@ void LXLocalAnnotationManager::deleteAnnotationWithUUIDSet(const std::vector<std
   });
 }
 
-void LXLocalAnnotationManager::deleteUnderlineWithPackageID(int64_t packageID, int64_t startParagraphID,
+bool LXLocalAnnotationManager::deleteUnderlineWithPackageID(int64_t packageID, int64_t startParagraphID,
                                                             int64_t startOffset, int64_t endParagraphID,
                                                             int64_t endOffset) {
+  bool deleted = true;
   batch([&] {
     Ref<LXLocalAnnotationManagerDataSource> source = dataSource();
     if (!source) return;
@@ -424,10 +427,12 @@ void LXLocalAnnotationManager::deleteUnderlineWithPackageID(int64_t packageID, i
       return !failed;
     });
     if (!committed) {
+      deleted = false;
       justUpdated_ = false;
       reloadLiveAnnotations({});
     }
   });
+  return deleted;
 }
 
 void LXLocalAnnotationManager::markSyncedWithUUIDs(const std::vector<std::string>& UUIDs) {

@@ -72,8 +72,9 @@ class LXLocalAnnotationManager : public LXLocalNoteStore<LXLocalAnnotationManage
   void deleteAnnotationWithUUID(const std::string& UUID);
   // synced: the server has the deletion, remove the rows; else mark them deleted for upload.
   void deleteAnnotationWithUUIDSet(const std::vector<std::string>& UUIDs, bool synced);
-  // Removes underlining from the passage; the parts of underlines outside it stay.
-  void deleteUnderlineWithPackageID(int64_t packageID, int64_t startParagraphID, int64_t startOffset,
+  // Removes underlining from the passage; the parts of underlines outside it
+  // stay. False when the storage refused it: then nothing changed.
+  bool deleteUnderlineWithPackageID(int64_t packageID, int64_t startParagraphID, int64_t startOffset,
                                     int64_t endParagraphID, int64_t endOffset);
   void markSyncedWithUUIDs(const std::vector<std::string>& UUIDs);
   // What an upload learnt, applied only to rows not edited since it read them:

@@ -297,7 +297,12 @@ Ref<LXBookmark> LXLocalBookmarkManager::createBookmarkWithPackageID(int64_t pack
     }
     bookmark->setEtag(std::nullopt);
     bookmark->setUpdateTime(Date::now());
-    if (database_.save(bookmark) != DBResultSucceeded) return;
+    if (database_.save(bookmark) != DBResultSucceeded) {
+      // A revived row goes back to what the file holds: deleted.
+      if (bookmark->isStored()) database_.reload(bookmark);
+      bookmark = nullptr;
+      return;
+    }
     deriveLocation(bookmark, dataSource().get());
     justUpdated_ = true;
   });
@@ -353,23 +358,28 @@ bool LXLocalBookmarkManager::hasBookmarkWithSearchRange(const LXLocalSearchRange
   return found;
 }
 
-void LXLocalBookmarkManager::deleteBookmarkWithSearchRange(const LXLocalSearchRange& range) {
+bool LXLocalBookmarkManager::deleteBookmarkWithSearchRange(const LXLocalSearchRange& range) {
+  bool deleted = true;
   batch([&] {
     bootstrapIfNeeded();
-    deleteUUIDs(UUIDsInRange(range, true), true);
+    deleted = deleteUUIDs(UUIDsInRange(range, true), true);
   });
+  return deleted;
 }
 
-void LXLocalBookmarkManager::deleteUUIDs(const std::vector<std::string>& UUIDs, bool needSync) {
-  if (UUIDs.empty()) return;
+bool LXLocalBookmarkManager::deleteUUIDs(const std::vector<std::string>& UUIDs, bool needSync) {
+  if (UUIDs.empty()) return true;
+  bool deleted;
   if (needSync) {
-    lx_executeForEachRun(database_, "UPDATE LXBookmark SET deleted = ?, synced = ?, updateTime = ? WHERE UUID IN (%@) AND deleted = ?",
-                         {Value(true), Value(false), Value(Date::now())}, lx_stringValues(UUIDs), {Value(false)});
+    deleted = lx_executeForEachRun(
+        database_, "UPDATE LXBookmark SET deleted = ?, synced = ?, updateTime = ? WHERE UUID IN (%@) AND deleted = ?",
+        {Value(true), Value(false), Value(Date::now())}, lx_stringValues(UUIDs), {Value(false)});
   } else {
-    lx_executeForEachRun(database_, "DELETE FROM LXBookmark WHERE UUID IN (%@)", {}, lx_stringValues(UUIDs), {});
+    deleted = lx_executeForEachRun(database_, "DELETE FROM LXBookmark WHERE UUID IN (%@)", {}, lx_stringValues(UUIDs), {});
   }
   reloadLiveBookmarks(UUIDs);
   justUpdated_ = true;
+  return deleted;
 }
 
 void LXLocalBookmarkManager::deleteBookmarkWithUUIDs(const std::vector<std::string>& UUIDs, bool needSync) {

@@ -51,14 +51,16 @@ class LXLocalBookmarkManager : public LXLocalNoteStore<LXLocalBookmarkManagerDat
   Bookmarks fetchUnsyncedBookmarks();
   // The oldest row at exactly that position, deleted or not; on the caller's thread.
   Ref<LXBookmark> fetchBookmarkWithPackageID(int64_t packageID, int64_t paragraphID, int64_t paragraphOffset);
-  // The bookmark at that position, made or revived (unsaved when the save failed).
+  // The bookmark at that position, made or revived; nullptr when the save
+  // failed (a revived row's object reads its deleted row again).
   Ref<LXBookmark> createBookmarkWithPackageID(int64_t packageID, int64_t paragraphID, int64_t paragraphOffset);
   // Marks the bookmark at that position deleted, for upload.
   void deleteBookmarkWithPackageID(int64_t packageID, int64_t paragraphID, int64_t paragraphOffset);
   // Whether a bookmark that is not deleted lies inside the range.
   bool hasBookmarkWithSearchRange(const LXLocalSearchRange& range);
-  // Marks every bookmark inside the range deleted, for upload.
-  void deleteBookmarkWithSearchRange(const LXLocalSearchRange& range);
+  // Marks every bookmark inside the range deleted, for upload; false when a
+  // write failed (DBDatabase::lastWriteFault says why).
+  bool deleteBookmarkWithSearchRange(const LXLocalSearchRange& range);
   // needSync: mark deleted for upload (rows already deleted keep their time);
   // otherwise remove the rows.
   void deleteBookmarkWithUUIDs(const std::vector<std::string>& UUIDs, bool needSync);
@@ -83,7 +85,8 @@ class LXLocalBookmarkManager : public LXLocalNoteStore<LXLocalBookmarkManagerDat
   static bool locate(LXBookmark& bookmark, LXLocalBookmarkManagerDataSource* source);
   // Derives the location and saves it; a location that cannot be saved is left unknown.
   void deriveLocation(const Ref<LXBookmark>& bookmark, LXLocalBookmarkManagerDataSource* source);
-  void deleteUUIDs(const std::vector<std::string>& UUIDs, bool needSync);
+  // False when a write failed.
+  bool deleteUUIDs(const std::vector<std::string>& UUIDs, bool needSync);
   // Reads this works' live row objects again: those of the UUIDs, or all when none are given.
   void reloadLiveBookmarks(const std::vector<std::string>& UUIDs);
   std::vector<std::string> UUIDsInRange(const LXLocalSearchRange& range, bool includeDeleted);

@@ -66,6 +66,9 @@ std::string keyString(const Value& key) {
   }
 }
 
+// Read by the thread that made the write, once the queue gave it back.
+thread_local StorageFault lastWriteFaultOfThisThread = StorageFault::none;
+
 std::string whereClause(std::string_view clause) {
   if (clause.empty()) return {};
   return " WHERE " + std::string(clause);
@@ -335,6 +338,16 @@ void DBDatabase::record(std::vector<Change>& out, Change change) {
   out.push_back(std::move(change));
 }
 
+StorageFault DBDatabase::lastWriteFault() { return lastWriteFaultOfThisThread; }
+
+void DBDatabase::beginWrite() {
+  if (!transaction_) writeFault_ = StorageFault::none;
+}
+
+void DBDatabase::noteWriteFailure() {
+  if (db_ && writeFault_ == StorageFault::none) writeFault_ = storageFaultOfSQLiteCode(db_->lastErrorCode());
+}
+
 bool DBDatabase::insertRow(const DBTable& table, const Ref<DBModel>& row, std::vector<Change>& changes) {
   const auto& columns = table.columns();
   Value::Array values;
@@ -342,7 +355,10 @@ bool DBDatabase::insertRow(const DBTable& table, const Ref<DBModel>& row, std::v
   for (const auto& column : columns) values.push_back(column.get(*row));
   {
     CachedStatement statement = cachedStatement(table.insertStatement());
-    if (!statement || !statement->bindAll(values) || statement->step() != SQLITE_DONE) return false;
+    if (!statement || !statement->bindAll(values) || statement->step() != SQLITE_DONE) {
+      noteWriteFailure();
+      return false;
+    }
   }
   row->snapshot_ = std::move(values);
   row->stored_.store(true, std::memory_order_release);
@@ -350,64 +366,69 @@ bool DBDatabase::insertRow(const DBTable& table, const Ref<DBModel>& row, std::v
   return true;
 }
 
+// On the queue.
+DBResult DBDatabase::saveOnQueue(const Ref<DBModel>& row, std::vector<Change>& changes) {
+  const DBTable& table = row->dbTable();
+  if (!row->isStored()) {
+    if (!insertRow(table, row, changes)) return DBResultFailed;
+    if (liveRow(table, row->primaryKeyValue()) != row) remember(table, row);
+    return DBResultSucceeded;
+  }
+  const auto& columns = table.columns();
+  Value::Array values;
+  values.reserve(columns.size());
+  for (const auto& column : columns) values.push_back(column.get(*row));
+
+  std::string assignments;
+  Value::Array arguments;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i < row->snapshot_.size() && row->snapshot_[i] == values[i] &&
+        row->snapshot_[i].type() == values[i].type()) {
+      continue;
+    }
+    if (!assignments.empty()) assignments += ", ";
+    assignments += sqliteQuotedIdentifier(columns[i].name) + " = ?";
+    arguments.push_back(values[i]);
+  }
+  if (assignments.empty()) return DBResultNoChanges;
+  arguments.push_back(row->snapshot_.empty() ? values.front() : row->snapshot_.front());
+  // The same few sets of changed columns come back row after row: their
+  // statements are prepared once.
+  CachedStatement statement = cachedStatement("UPDATE " + table.quotedName() + " SET " + assignments + " WHERE " +
+                                              sqliteQuotedIdentifier(table.primaryKey().name) + " = ?");
+  if (!statement || !statement->bindAll(arguments) || statement->step() != SQLITE_DONE) {
+    noteWriteFailure();
+    return DBResultFailed;
+  }
+  if (db_->changes() == 0) return DBResultFailed;
+  row->snapshot_ = std::move(values);
+  record(changes, {&table, ChangeKind::Updated, row});
+  return DBResultSucceeded;
+}
+
 DBResult DBDatabase::save(const Ref<DBModel>& row) {
   DBResult result = DBResultRefused;
+  StorageFault fault = StorageFault::none;
   std::vector<Change> changes;
   queue_->sync([&] {
     if (!db_ || !row) return;
-    const DBTable& table = row->dbTable();
-    if (!row->isStored()) {
-      if (!insertRow(table, row, changes)) {
-        result = DBResultFailed;
-        return;
-      }
-      if (liveRow(table, row->primaryKeyValue()) != row) remember(table, row);
-      result = DBResultSucceeded;
-      return;
-    }
-    const auto& columns = table.columns();
-    Value::Array values;
-    values.reserve(columns.size());
-    for (const auto& column : columns) values.push_back(column.get(*row));
-
-    std::string assignments;
-    Value::Array arguments;
-    for (size_t i = 0; i < columns.size(); ++i) {
-      if (i < row->snapshot_.size() && row->snapshot_[i] == values[i] &&
-          row->snapshot_[i].type() == values[i].type()) {
-        continue;
-      }
-      if (!assignments.empty()) assignments += ", ";
-      assignments += sqliteQuotedIdentifier(columns[i].name) + " = ?";
-      arguments.push_back(values[i]);
-    }
-    if (assignments.empty()) {
-      result = DBResultNoChanges;
-      return;
-    }
-    arguments.push_back(row->snapshot_.empty() ? values.front() : row->snapshot_.front());
-    // The same few sets of changed columns come back row after row: their
-    // statements are prepared once.
-    CachedStatement statement = cachedStatement("UPDATE " + table.quotedName() + " SET " + assignments + " WHERE " +
-                                                sqliteQuotedIdentifier(table.primaryKey().name) + " = ?");
-    if (!statement || !statement->bindAll(arguments) || statement->step() != SQLITE_DONE || db_->changes() == 0) {
-      result = DBResultFailed;
-      return;
-    }
-    row->snapshot_ = std::move(values);
-    record(changes, {&table, ChangeKind::Updated, row});
-    result = DBResultSucceeded;
+    beginWrite();
+    result = saveOnQueue(row, changes);
+    fault = writeFault_;
   });
+  lastWriteFaultOfThisThread = fault;
   deliver(std::move(changes));
   return result;
 }
 
 Ref<DBModel> DBDatabase::insertRowOrFind(const Ref<DBModel>& row, DBResult* result) {
   DBResult outcome = DBResultRefused;
+  StorageFault fault = StorageFault::none;
   Ref<DBModel> answer;
   std::vector<Change> changes;
   queue_->sync([&] {
     if (!db_ || !row) return;
+    beginWrite();
     const DBTable& table = row->dbTable();
     const Value key = row->primaryKeyValue();
     if (Ref<DBModel> live = liveRow(table, key)) {
@@ -425,9 +446,13 @@ Ref<DBModel> DBDatabase::insertRowOrFind(const Ref<DBModel>& row, DBResult* resu
     }
     // A failed insert most often means the key has a row already; only then is
     // it looked up, instead of before every insert.
+    const StorageFault refused = writeFault_;
     answer = loadRow(table, key);
     outcome = answer ? DBResultNoChanges : DBResultFailed;
+    if (answer && !transaction_) writeFault_ = StorageFault::none;
+    fault = answer ? writeFault_ : refused;
   });
+  lastWriteFaultOfThisThread = fault;
   deliver(std::move(changes));
   if (result) *result = outcome;
   return answer;
@@ -435,9 +460,11 @@ Ref<DBModel> DBDatabase::insertRowOrFind(const Ref<DBModel>& row, DBResult* resu
 
 DBResult DBDatabase::remove(const Ref<DBModel>& row) {
   DBResult result = DBResultRefused;
+  StorageFault fault = StorageFault::none;
   std::vector<Change> changes;
   queue_->sync([&] {
     if (!db_ || !row) return;
+    beginWrite();
     if (!row->isStored()) {
       result = DBResultNoChanges;
       return;
@@ -447,9 +474,12 @@ DBResult DBDatabase::remove(const Ref<DBModel>& row) {
     if (!db_->execute("DELETE FROM " + table.quotedName() + " WHERE " +
                           sqliteQuotedIdentifier(table.primaryKey().name) + " = ?",
                       {key})) {
+      noteWriteFailure();
+      fault = writeFault_;
       result = DBResultFailed;
       return;
     }
+    fault = writeFault_;
     bool existed = db_->changes() > 0;
     row->stored_.store(false, std::memory_order_release);
     row->snapshot_.clear();
@@ -460,13 +490,22 @@ DBResult DBDatabase::remove(const Ref<DBModel>& row) {
     record(changes, {&table, ChangeKind::Deleted, row});
     result = DBResultSucceeded;
   });
+  lastWriteFaultOfThisThread = fault;
   deliver(std::move(changes));
   return result;
 }
 
 bool DBDatabase::executeUpdate(std::string_view sql, const Value::Array& arguments) {
   bool ok = false;
-  queue_->sync([&] { ok = db_ && db_->execute(sql, arguments); });
+  StorageFault fault = StorageFault::none;
+  queue_->sync([&] {
+    if (!db_) return;
+    beginWrite();
+    ok = db_->execute(sql, arguments);
+    if (!ok) noteWriteFailure();
+    fault = writeFault_;
+  });
+  lastWriteFaultOfThisThread = fault;
   return ok;
 }
 
@@ -476,24 +515,34 @@ void DBDatabase::inDatabase(const std::function<void(SQLiteConnection* db)>& blo
 
 bool DBDatabase::inTransaction(const std::function<bool()>& block) {
   bool ok = false;
+  StorageFault fault = StorageFault::none;
   std::vector<Change> committed;
   queue_->sync([&] {
     if (!db_) return;
     if (transaction_) {
       ok = block();
       if (!ok) transaction_->failed = true;
+      fault = writeFault_;
       return;
     }
-    if (!db_->beginTransaction()) return;
+    writeFault_ = StorageFault::none;
+    if (!db_->beginTransaction()) {
+      noteWriteFailure();
+      fault = writeFault_;
+      return;
+    }
     transaction_ = std::make_unique<Transaction>();
     bool wanted = block();
     std::unique_ptr<Transaction> transaction = std::move(transaction_);
     if (!db_) return;  // closed inside the block
     if (wanted && !transaction->failed && db_->commit()) {
       committed = std::move(transaction->changes);
+      writeFault_ = StorageFault::none;
       ok = true;
       return;
     }
+    if (wanted && !transaction->failed) noteWriteFailure();
+    fault = writeFault_;
     db_->rollback();
     // The objects go back to what their rows hold again.
     std::unordered_set<DBModel*> seen;
@@ -501,6 +550,7 @@ bool DBDatabase::inTransaction(const std::function<bool()>& block) {
       if (seen.insert(row.get()).second) readBack(*row);
     }
   });
+  lastWriteFaultOfThisThread = fault;
   deliver(std::move(committed));
   return ok;
 }

@@ -162,6 +162,11 @@ class DBDatabase {
   void rowsChangedOutside(const DBTable& table, const Value::Array& keys);
   // Reads the object's row again; false when the row is gone.
   bool reload(const Ref<DBModel>& row);
+  // Why the storage refused the latest write this thread made through a layer
+  // (save, remove, insertOrFind, executeUpdate, a transaction): none after one
+  // that succeeded or failed for another reason. Inside a transaction it keeps
+  // the first refusal until the transaction ends.
+  static StorageFault lastWriteFault();
 
   // --- Notifications ------------------------------------------------------
 
@@ -221,8 +226,17 @@ class DBDatabase {
   static void post(std::vector<Change> changes);
 
   Ref<DispatchQueue> queue_;
+  // On the queue: the storage fault of a write that just failed, kept in
+  // writeFault_ (the first one of a transaction).
+  void noteWriteFailure();
+  // Starts a write on the queue: a write outside a transaction forgets the
+  // fault of the one before.
+  void beginWrite();
+  DBResult saveOnQueue(const Ref<DBModel>& row, std::vector<Change>& changes);
+
   // Guarded by the queue.
   std::unique_ptr<SQLiteConnection> db_;
+  StorageFault writeFault_ = StorageFault::none;
   std::unique_ptr<Transaction> transaction_;
   std::unordered_map<std::string, SQLiteStatement> statements_;
   std::unordered_map<const DBTable*, std::unordered_map<std::string, Weak<DBModel>>> live_;

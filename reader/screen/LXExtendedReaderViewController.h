@@ -128,6 +128,8 @@ class LXExtendedReaderViewController : public LXReaderViewController,
   // note, visibility and the sharing bar's items (dropped, with an error bar,
   // when the network is unreachable), highlighted, synchronised; the working
   // overlay shows meanwhile and `done` (the sheet's dismissal) runs at the end.
+  // A note the stores refuse runs no `done`: the sheet stays with the text and
+  // the storage bar names the cause.
   void didFinishComposingAnnotation(const LXReaderExternalLocation& passage, const std::string& note, bool isPublic,
                                     uint64_t socialSharingItems = 0, std::function<void()> done = nullptr);
 
@@ -271,7 +273,14 @@ class LXExtendedReaderViewController : public LXReaderViewController,
   void offerRemoteProgressAtPage(uint64_t pageNumber);
   // Shows the remote position's bar below the pages' running header band.
   void presentProgressAlert(bool animated);
-  void _saveReadingProgressPercentage();
+  // The shelf's fraction; false when the storage refused it.
+  bool _saveReadingProgressPercentage();
+  // Where this device's progress row would point now, as the server names it;
+  // none on a page without a place (a placeholder, a missing chapter).
+  struct LXProgressKey {
+    int64_t packageID, paragraphID, paragraphOffset;
+  };
+  std::optional<LXProgressKey> _progressKeyToSave();
 
   // Written on main under the lock.
   mutable std::mutex storesMutex_;

@@ -16,6 +16,7 @@
 #include "reader/screen/LXExtendedReaderViewController.h"
 #include "reader/screen/LXAnnotationSheetScreen.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
+#include "ui/alerts/LXStorageFaultBar.h"
 
 namespace {
 
@@ -23,6 +24,17 @@ constexpr const char* kDeleteAnnotationTitle = "Confirm to delete this annotatio
 
 std::string localizedCoreString(const char* key) {
   return NSBundle::mainBundle()->localizedStringForKey(key, "", "LXReaderCore");
+}
+
+// A mark the stores refused: the pages show again what is stored, and the bar
+// says why. Called on the thread that tried the write, right after it.
+void tellUnsavedMark(const Ref<LXExtendedReaderViewController>& reader, const char* what,
+                     void (LXReaderViewController::*reload)()) {
+  const StorageFault fault = DBDatabase::lastWriteFault();
+  DispatchQueue::main()->async([reader, what, reload, fault] {
+    (reader.get()->*reload)();
+    LXStorageFaultBar::tellUnsaved(fault, what);
+  });
 }
 
 bool hasServerNotFoundField(const LXReaderExternalLocation& l) {
@@ -116,9 +128,9 @@ void LXExtendedReaderViewController::readerViewControllerDidAddBookmarkAtExterna
     std::optional<uint64_t> chapterID = self->chapterIDAtIndex(location.chapterIndex);
     if (!chapterID || !store) return;
     if (hasServerNotFoundField(server)) return;
-    store->createBookmarkWithPackageID(static_cast<int64_t>(*chapterID),
-                                                              static_cast<int64_t>(server.blockID),
-                                                              static_cast<int64_t>(server.relativeCharacterIndex));
+    if (!store->createBookmarkWithPackageID(static_cast<int64_t>(*chapterID), static_cast<int64_t>(server.blockID),
+                                            static_cast<int64_t>(server.relativeCharacterIndex)))
+      tellUnsavedMark(self, "the bookmark could not be added", &LXReaderViewController::reloadBookmarks);
   });
 }
 
@@ -130,7 +142,8 @@ void LXExtendedReaderViewController::readerViewControllerDidRemoveBookmarkAtExte
   Ref<LXLocalBookmarkManager> store = localBookmarkManager_;
   const LXLocalSearchRange range = searchRangeWithExternalLocation(location);
   DispatchQueue::global(DispatchQueuePriority::Default)->async([self, store, range] {
-    if (store) store->deleteBookmarkWithSearchRange(range);
+    if (store && !store->deleteBookmarkWithSearchRange(range))
+      tellUnsavedMark(self, "the bookmark could not be removed", &LXReaderViewController::reloadBookmarks);
   });
 }
 
@@ -182,8 +195,13 @@ void LXExtendedReaderViewController::changeUnderlining(const LXReaderExternalLoc
     const auto package = static_cast<int64_t>(*chapterID);
     const auto p1 = static_cast<int64_t>(server.blockID), o1 = static_cast<int64_t>(server.relativeCharacterIndex);
     const auto p2 = static_cast<int64_t>(server.blockID2), o2 = static_cast<int64_t>(server.relativeCharacterIndex2);
-    if (underline) store->createUnderlineWithPackageID(package, p1, o1, p2, o2);
-    else store->deleteUnderlineWithPackageID(package, p1, o1, p2, o2);
+    const bool kept = underline ? store->createUnderlineWithPackageID(package, p1, o1, p2, o2) != nullptr
+                                : store->deleteUnderlineWithPackageID(package, p1, o1, p2, o2);
+    if (!kept) {
+      tellUnsavedMark(self, underline ? "the underline could not be saved" : "the underline could not be removed",
+                      &LXReaderViewController::reloadUnderlines);
+      return;
+    }
     DispatchQueue::main()->async([self] { self->reloadUnderlines(); });
   });
 }
@@ -340,8 +358,14 @@ void LXExtendedReaderViewController::annotationViewControllerDidEditAnnotation(
     auto* edited = dynamic_cast<LXAnnotationSheetScreen*>(shown.get());
     if (!edited) return;
     const bool saved = store && store->updateNote(edited->content(), annotation);
+    const StorageFault fault = saved ? StorageFault::none : DBDatabase::lastWriteFault();
     // Saving reads the row back, which drops the passage the card quotes.
     if (auto self = weak.lock()) self->fillAnnotationExcerpt(annotation);
+    if (!saved && store) {
+      // The sheet keeps the text, for the user to copy or confirm again.
+      LXStorageFaultBar::tellUnsaved(fault, "the note could not be saved");
+      return;
+    }
     if (saved) synchronizeUserData();
     shown->dismissViewControllerAnimated(true, nullptr);
     if (done) done(saved);
@@ -369,20 +393,28 @@ void LXExtendedReaderViewController::didFinishComposingAnnotation(const LXReader
                                                                 socialSharingItems, done = std::move(done)] {
     std::optional<uint64_t> chapterID = self->chapterIDAtIndex(passage.chapterIndex);
     Ref<LXAnnotation> created;
-    if (chapterID && store && !hasServerNotFoundField(server))
+    const bool placed = chapterID && store && !hasServerNotFoundField(server);
+    if (placed)
       created = store->createNoteWithPackageID(
           static_cast<int64_t>(*chapterID), static_cast<int64_t>(server.blockID),
           static_cast<int64_t>(server.relativeCharacterIndex), static_cast<int64_t>(server.blockID2),
           static_cast<int64_t>(server.relativeCharacterIndex2), note, isPublic ? 1 : 0);
+    const bool refused = placed && !created;
+    const StorageFault fault = refused ? DBDatabase::lastWriteFault() : StorageFault::none;
     if (created) {
       created->setPendingSocialSharingItems(socialSharingItems);
       DBDatabase::shared().save(created);
       synchronizeUserData();
     }
-    DispatchQueue::main()->async([self, created, done] {
+    DispatchQueue::main()->async([self, created, done, refused, fault] {
       if (created) self->setCurrentHighlightedAnnotation(created);
       self->reloadAnnotations();
       LXSimpleProgressHUD::dismiss();
+      if (refused) {
+        // The sheet stays with the text, for the user to copy or confirm again.
+        LXStorageFaultBar::tellUnsaved(fault, "the note could not be saved");
+        return;
+      }
       if (done) done();
     });
   });

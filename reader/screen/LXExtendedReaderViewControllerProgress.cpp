@@ -3,6 +3,7 @@
 // the bookshelf shows).
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <utility>
 
 #include "app/LXAppContext.h"
@@ -15,11 +16,32 @@
 #include "reader/screen/LXExtendedReaderViewController.h"
 #include "reader/screen/LXReaderFormat.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
+#include "ui/alerts/LXStorageFaultBar.h"
 #include "ui/widgets/LXNumberConversion.h"
 
 namespace {
 
 constexpr double kAutosaveToleranceRatio = 0.1;
+
+// Positions the storage refused, by user and works: the reader opens there
+// again for the rest of the run, and saves them once the storage takes them.
+std::map<std::pair<uint64_t, uint64_t>, Ref<LXProgress>>& positionsKeptInMemory() {
+  static auto* kept = new std::map<std::pair<uint64_t, uint64_t>, Ref<LXProgress>>();
+  return *kept;
+}
+
+std::pair<uint64_t, uint64_t> keptPositionKey(uint64_t worksID) {
+  return {LXAppContext::sharedContext()->userID(), worksID};
+}
+
+// The user hears once that positions live in memory only, and again only
+// after a save went through meanwhile.
+bool positionInMemoryTold = false;
+
+void tellPositionInMemory(StorageFault fault) {
+  if (std::exchange(positionInMemoryTold, true)) return;
+  LXStorageFaultBar::tellUnsaved(fault, "the reading position is kept only until the app closes");
+}
 
 }  // namespace
 
@@ -60,6 +82,8 @@ LXExtendedReaderViewController::readerViewControllerShouldRestorePersistentExter
       return LXReaderExternalLocation{chapter, block, 0, block, 0};
     }
   }
+  if (auto kept = positionsKeptInMemory().find(keptPositionKey(worksID())); kept != positionsKeptInMemory().end())
+    if (std::optional<LXReaderExternalLocation> location = readerLocationOfProgress(*kept->second)) return location;
   if (!progressManager_) return std::nullopt;
   Ref<LXProgress> current = progressManager_->currentProgress();
   Ref<LXProgress> remote = progressManager_->remoteProgress();
@@ -156,28 +180,54 @@ float LXExtendedReaderViewController::progressForExternalLocation(const LXReader
 
 void LXExtendedReaderViewController::lx_saveProgress() {
   if (!canSavePersistentExternalLocation()) return;
-  _saveReadingProgressPercentage();
+  StorageFault refused = StorageFault::none;
+  bool stored = _saveReadingProgressPercentage();
+  if (!stored) refused = DBDatabase::lastWriteFault();
+  if (std::optional<LXProgressKey> key = _progressKeyToSave()) {
+    if (progressManager_->saveProgressWithPackageID(key->packageID, key->paragraphID, key->paragraphOffset)) {
+      positionsKeptInMemory().erase(keptPositionKey(worksID()));
+    } else {
+      if (stored) refused = DBDatabase::lastWriteFault();
+      stored = false;
+      Ref<LXProgress> kept = DBDatabase::newRow<LXProgress>(Value(DBDatabase::uniqueIdentifier()));
+      kept->setWorksID(worksID());
+      kept->setPackageID(key->packageID);
+      kept->setParagraphID(key->paragraphID);
+      kept->setParagraphOffset(key->paragraphOffset);
+      kept->setUpdateTime(Date::now());
+      positionsKeptInMemory()[keptPositionKey(worksID())] = kept;
+    }
+  }
+  if (stored) {
+    positionInMemoryTold = false;
+    return;
+  }
+  tellPositionInMemory(refused);
+}
+
+std::optional<LXExtendedReaderViewController::LXProgressKey> LXExtendedReaderViewController::_progressKeyToSave() {
   const LXReaderExternalLocation location = canonicalizedPersistentExternalLocation();
   std::optional<uint64_t> chapterID = chapterIDAtIndex(location.chapterIndex);
-  if (!chapterID || !progressManager_) return;
+  if (!chapterID || !progressManager_) return std::nullopt;
   const LXReaderExternalLocation server = serverLocation(location);
   for (uint64_t field : {server.chapterIndex, server.blockID, server.relativeCharacterIndex, server.blockID2,
                          server.relativeCharacterIndex2})
-    if (field == NSNotFound || field == LXReaderQorNotFound) return;
-  progressManager_->saveProgressWithPackageID(static_cast<int64_t>(*chapterID), static_cast<int64_t>(server.blockID),
-                                              static_cast<int64_t>(server.relativeCharacterIndex));
+    if (field == NSNotFound || field == LXReaderQorNotFound) return std::nullopt;
+  return LXProgressKey{static_cast<int64_t>(*chapterID), static_cast<int64_t>(server.blockID),
+                       static_cast<int64_t>(server.relativeCharacterIndex)};
 }
 
-void LXExtendedReaderViewController::_saveReadingProgressPercentage() {
+bool LXExtendedReaderViewController::_saveReadingProgressPercentage() {
   const uint64_t id = worksID();
   Ref<LXLocalShelfManager> shelf = LXAppContext::sharedContext()->shelfManager();
-  if (id == 0 || !shelf) return;
+  if (id == 0 || !shelf) return true;
   Ref<LXLocalShelfItem> item = shelf->itemWithPublicationID(id);
-  if (!item) return;
+  if (!item) return true;
   const float fraction = LXReaderViewController::progressForExternalLocation(externalLocation());
   item->setReadingProgressPercentage(std::isnan(fraction) ? std::nullopt
                                                           : std::optional<double>(static_cast<double>(fraction)));
-  shelf->updateItem(item);
+  // A refused fraction stays on the item, which the shelf shows for the run.
+  return shelf->updateItem(item);
 }
 
 void LXExtendedReaderViewController::_scheduleProgressAutosavingTimer() {

@@ -39,6 +39,7 @@
 #include "shell/root/LXWelcomeViewController.h"
 #include "shell/root/LXWelcomeWait.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
+#include "ui/alerts/LXStorageFaultBar.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/controllers/LXStatusBar.h"
 #include "ui/look/ZKUIInterface.h"
@@ -141,8 +142,8 @@ void LXAppDelegate::_lx_tellStorageProblems() {
   }
   if (told.empty()) return;
   HVKLogger::sharedLogger()->logWithLevel(3, "Storage: %s", told.c_str());
-  // After launching, when the window can show the bar.
-  DispatchQueue::main()->async([told] { LXSimpleProgressHUD::showErrorWithStatus(told, ZKThemeStyleLight); });
+  // Once the intro has gone, over the first screen, until the user dismisses it.
+  DispatchQueue::main()->async([told] { LXPerformAfterWelcome([told] { LXStorageFaultBar::tell(told); }); });
 }
 
 bool LXAppDelegate::_lx_isPlainLaunch(const Value& launchOptions) {

@@ -23,6 +23,7 @@
 #include "shell/shelf/LXShelfCollectionViewFlowLayout.h"
 #include "shell/shelf/LXShelfItemCell.h"
 #include "ui/LXLocalizedString.h"
+#include "ui/alerts/LXStorageFaultBar.h"
 #include "ui/look/ZKUIInterface.h"
 #include "ui/tabbar/ZKTabBarPresentation.h"
 
@@ -406,8 +407,7 @@ void LXShelfViewController::didSelectItemAtIndexPath(UICollectionView& collectio
       break;
     case LXLocalShelfItemStatePending:
     case LXLocalShelfItemStateDownloading:
-      item->setState(LXLocalShelfItemStatePaused);
-      if (localShelfManager_) localShelfManager_->updateItem(item);
+      changeItemState(item, LXLocalShelfItemStatePaused, "the download cannot be paused");
       break;
     case LXLocalShelfItemStatePaused:
       resumeItem(item);
@@ -421,8 +421,22 @@ void LXShelfViewController::didSelectItemAtIndexPath(UICollectionView& collectio
 }
 
 void LXShelfViewController::resumeItem(const Ref<LXLocalShelfItem>& item) {
-  item->setState(LXLocalShelfItemStatePending);
-  if (localShelfManager_) localShelfManager_->updateItem(item);
+  changeItemState(item, LXLocalShelfItemStatePending,
+                  item->state() == LXLocalShelfItemStateError ? "the download cannot be tried again"
+                                                               : "the download cannot be resumed");
+}
+
+// Downloads start and stop from the stored state: a state the storage refuses
+// would show on the cover while nothing happens, so it goes back and the bar
+// says why.
+void LXShelfViewController::changeItemState(const Ref<LXLocalShelfItem>& item, uint64_t state, const char* refusal) {
+  if (!localShelfManager_) return;
+  const uint64_t was = item->state();
+  item->setState(state);
+  if (localShelfManager_->updateItem(item)) return;
+  const StorageFault fault = DBDatabase::lastWriteFault();
+  item->setState(was);
+  LXStorageFaultBar::tellUnsaved(fault, refusal);
 }
 
 // A failed download may never succeed (the works is gone from the server), so a

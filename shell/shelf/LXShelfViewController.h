@@ -140,6 +140,8 @@ class LXShelfViewController : public UIViewController,
   // Takes the books off the shelf and deletes their files in the background.
   void removeItemsWithPublicationIDs(const std::set<uint64_t>& ids);
   void resumeItem(const Ref<LXLocalShelfItem>& item);
+  // Sets and stores the state; a state the storage refuses is put back and told with `refusal`.
+  void changeItemState(const Ref<LXLocalShelfItem>& item, uint64_t state, const char* refusal);
   // Retry, removal or nothing, for a book whose download failed.
   void offerFailedItemChoices(const Ref<LXLocalShelfItem>& item, UIView* cell);
   void didClickToolbarModificationButton();

@@ -19,6 +19,7 @@
 #include "platform/net/HTTPSessionManager.h"
 #include "platform/net/NSURLSession.h"
 #include "tests/data/UserDatabaseFixture.h"
+#include "tests/support/FaultySQLiteStorage.h"
 
 namespace {
 
@@ -381,6 +382,33 @@ TEST_F(LXDownloadManagerTest, ADownloadedWorksRequestedAgainMovesToTheFrontAndRu
   runs->scripts[5] = {Script::Finish};
   EXPECT_TRUE(manager->downloadWorksWithID(5));
   ASSERT_TRUE(settle([&] { return state(5) == 0; }));
+}
+
+// A storage that refuses the new state starts nothing and leaves the item as
+// stored, so that no cover says "waiting" for a download that never comes.
+class LXDownloadManagerUnsavedTest : public LXDownloadManagerTest {
+ protected:
+  FaultySQLiteStorage storage;  // made before SetUp opens the database through it
+};
+
+TEST_F(LXDownloadManagerUnsavedTest, AFailedWorksAskedForAgainStaysFailedWhenItsStateCannotBeStored) {
+  add(1, {Script::Fail});
+  makeManager();
+  ASSERT_TRUE(settle([&] { return state(1) == LXLocalShelfItemStateError; }));
+  // Held as the shelf screen holds its items: the object the cover shows.
+  Ref<LXLocalShelfItem> shown = shelf->itemWithPublicationID(1);
+  for (FaultySQLiteStorage::Fault fault : {FaultySQLiteStorage::Fault::diskFull, FaultySQLiteStorage::Fault::readOnly}) {
+    SCOPED_TRACE(describeFault(fault));
+    storage.setFault(fault);
+    EXPECT_FALSE(manager->downloadWorksWithID(1));
+    EXPECT_NE(DBDatabase::lastWriteFault(), StorageFault::none);
+    EXPECT_EQ(shown->state(), LXLocalShelfItemStateError);
+    storage.setFault(FaultySQLiteStorage::Fault::none);
+    pumpMainUntilIdle();
+    EXPECT_EQ(runs->startedCount(1), 1);
+  }
+  EXPECT_TRUE(database.reload(shown));
+  EXPECT_EQ(shown->state(), LXLocalShelfItemStateError);
 }
 
 TEST_F(LXDownloadManagerTest, OverCellularOnlyLargeDownloadsAsk) {

@@ -16,6 +16,8 @@
 #include "shell/shelf/LXShelfItemCell.h"
 #include "shell/shelf/LXShelfItemPreviewingViewController.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/FaultySQLiteStorage.h"
+#include "ui/alerts/LXStorageFaultBar.h"
 #include "platform/uikit/UIAlertController.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/ScopedLogCapture.h"
@@ -526,6 +528,59 @@ TEST_F(ShelfUnservedTest, AFailedUntitledBookOffersRetryThatAsksAgainAndRemovalT
   EXPECT_TRUE(shownTitles().empty());
   EXPECT_EQ(grid().numberOfItemsInSection(0), 0);
 }
+
+// The same on a device whose storage takes no more writes.
+class ShelfUnsavedRetryTest : public ShelfUnservedTest,
+                              public ::testing::WithParamInterface<FaultySQLiteStorage::Fault> {
+ protected:
+  void SetUp() override {
+    ShelfUnservedTest::SetUp();
+    LXStorageFaultBar::dismiss();
+  }
+  void TearDown() override {
+    storage.setFault(FaultySQLiteStorage::Fault::none);
+    LXStorageFaultBar::dismiss();
+    advance(0.5);
+    ShelfUnservedTest::TearDown();
+  }
+  FaultySQLiteStorage storage;  // made before SetUp opens the user's database
+};
+
+TEST_P(ShelfUnsavedRetryTest, TryAgainThatCannotBeStoredLeavesTheBookFailedAndSaysWhy) {
+  const FaultySQLiteStorage::Fault fault = GetParam();
+  const std::string cause = describeStorageFault(
+      fault == FaultySQLiteStorage::Fault::diskFull ? StorageFault::diskFull : StorageFault::notWritable);
+  const uint64_t id = 3001;
+  manager()->addItemWithPublicationID(id);
+  ASSERT_TRUE(pumpMainUntil([&] { return storedState(id) == LXLocalShelfItemStateError; }));
+  settle();
+  window->layoutIfNeeded();
+  ASSERT_NE(onlyCell(), nullptr);
+  const size_t asked = manifestRequests(id);
+
+  storage.setFault(fault);
+  tapView(*onlyCell());
+  Ref<UIAlertController> choices = sheet();
+  ASSERT_NE(choices, nullptr);
+  ASSERT_TRUE(choices->selectActionWithTitle("Try again"));
+  const Ref<LXReaderAlertController>& bar = LXStorageFaultBar::controller();
+  ASSERT_TRUE(pumpMainUntil([&] {
+    advance(0.1);
+    return bar->isVisible() && bar->alertView()->window() == window.get();
+  }));
+  EXPECT_NE(bar->title().find(cause), std::string::npos) << bar->title();
+  EXPECT_NE(bar->title().find("the download cannot be tried again"), std::string::npos) << bar->title();
+  // The cover says what is stored: failed, not waiting.
+  EXPECT_EQ(manager()->itemWithPublicationID(id)->state(), LXLocalShelfItemStateError);
+  storage.setFault(FaultySQLiteStorage::Fault::none);
+  EXPECT_EQ(storedState(id), LXLocalShelfItemStateError);
+  advance(1);
+  EXPECT_EQ(manifestRequests(id), asked);
+  EXPECT_TRUE(bar->isVisible()) << "the bar stays until dismissed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ShelfUnsavedRetryTest,
+                         ::testing::Values(FaultySQLiteStorage::Fault::diskFull, FaultySQLiteStorage::Fault::readOnly));
 
 TEST_F(ShelfRemovalTest, ALinkInAWorksDirectoryLeavesItsTargetWhole) {
   addBooks({{1, "Rivers"}});

@@ -44,6 +44,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "reader/screen/LXExtendedReaderViewController.h"
 #include "reader/screen/LXReaderViewController.h"
+#include "ui/alerts/LXStorageFaultBar.h"
 #include "tools/qor/ApiSession.h"
 #include "tools/qor/AppRegistration.h"
 #include "tools/qor/UserScript.h"
@@ -746,6 +747,9 @@ int runWorks(const QorArguments& args) {
   const bool done = script.is_open() ? session.runScript(script, failure) : session.tour(failure);
   // A reader that goes saves where it was; one round of sync takes it to the server.
   session.close();
+  // What the app's bar would say, for a position the storage refused.
+  if (const std::string unsaved = LXStorageFaultBar::owedText(); !unsaved.empty())
+    std::fprintf(stderr, "qor %s: %s\n", kName, unsaved.c_str());
   if (Ref<LXSyncManager> sync = context->syncManager()) {
     sync->synchronize();
     pumpMainUntil([&] { return !sync->isBusy(); }, kRequestWallSeconds);

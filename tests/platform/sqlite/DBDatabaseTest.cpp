@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "platform/dispatch/MainThread.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/sqlite/DBDatabase.h"
+#include "tests/support/FaultySQLiteStorage.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -166,6 +168,80 @@ TEST_F(DBDatabaseTest, SaveAndDeleteAnswerTheirFourResults) {
   db.close();
   EXPECT_EQ(db.save(book), DBResultRefused);
   EXPECT_EQ(db.remove(book), DBResultRefused);
+}
+
+// Whoever wrote learns why the storage refused it, on its own thread.
+class DBDatabaseWriteFaultTest : public DBDatabaseTest {
+ protected:
+  FaultySQLiteStorage storage;  // made before SetUp opens the file through it
+};
+
+TEST_F(DBDatabaseWriteFaultTest, EachWriteTellsWhyTheStorageRefusedIt) {
+  using Fault = FaultySQLiteStorage::Fault;
+  auto book = add(1, "One");
+  const struct {
+    const char* write;
+    std::function<bool()> run;  // true when the write went through
+  } writes[] = {
+      {"insert", [&] {
+         auto fresh = db.findOrCreate<TestBook>(Value(2));
+         fresh->title_ = "Two";
+         return db.save(fresh) == DBResultSucceeded;
+       }},
+      {"update", [&] {
+         book->rating_ = (book->rating_ ? *book->rating_ : 0) + 1;
+         return db.save(book) == DBResultSucceeded;
+       }},
+      {"insert or find", [&] {
+         auto fresh = DBDatabase::newRow<TestBook>(Value(3));
+         fresh->title_ = "Three";
+         DBResult result;
+         db.insertOrFind(fresh, &result);
+         return result == DBResultSucceeded;
+       }},
+      {"statement", [&] { return db.executeUpdate("UPDATE TestBook SET sample = 1 WHERE bookID = 1"); }},
+      {"transaction", [&] {
+         return db.inTransaction([&] {
+           book->title_ = book->title_ == "One" ? "Uno" : "One";
+           return db.save(book) == DBResultSucceeded;
+         });
+       }},
+      {"removal", [&] { return db.remove(book) == DBResultSucceeded; }},
+  };
+  for (const auto& [fault, told] : {std::pair{Fault::diskFull, StorageFault::diskFull},
+                                    std::pair{Fault::readOnly, StorageFault::notWritable},
+                                    std::pair{Fault::ioError, StorageFault::notWritable}}) {
+    for (const auto& write : writes) {
+      SCOPED_TRACE(std::string(write.write) + ", " + describeFault(fault));
+      storage.setFault(fault);
+      EXPECT_FALSE(write.run());
+      EXPECT_EQ(DBDatabase::lastWriteFault(), told);
+      // Another thread's writes have their own answer.
+      std::thread([&] { EXPECT_EQ(DBDatabase::lastWriteFault(), StorageFault::none); }).join();
+      storage.setFault(Fault::none);
+      db.reload(book);
+    }
+  }
+  // A write that goes through, or fails for another reason, names no fault.
+  for (const auto& write : writes) {
+    SCOPED_TRACE(write.write);
+    storage.setFault(Fault::diskFull);
+    write.run();
+    storage.setFault(Fault::none);
+    db.reload(book);
+    EXPECT_TRUE(write.run());
+    EXPECT_EQ(DBDatabase::lastWriteFault(), StorageFault::none);
+    if (!book->isStored()) {
+      ASSERT_EQ(db.save(book), DBResultSucceeded);
+    }
+  }
+  auto clash = db.findOrCreate<TestBook>(Value(9));
+  clash->title_ = book->title_;
+  storage.setFault(Fault::diskFull);
+  db.executeUpdate("UPDATE TestBook SET sample = 0");
+  storage.setFault(Fault::none);
+  EXPECT_EQ(db.save(clash), DBResultFailed);
+  EXPECT_EQ(DBDatabase::lastWriteFault(), StorageFault::none);
 }
 
 // Inserting without a look-up: a new key is inserted as the caller's object;

@@ -35,7 +35,10 @@
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/share/LXShareItemMaker.h"
 #include "ui/share/ZKActivity.h"
+#include "reader/screen/LXAnnotationSheetScreen.h"
+#include "ui/alerts/LXStorageFaultBar.h"
 #include "tests/data/SignedInFixture.h"
+#include "tests/support/FaultySQLiteStorage.h"
 
 namespace fs = std::filesystem;
 
@@ -1036,5 +1039,225 @@ TEST_F(ExtendedReaderSharingTest, TheFirstSessionShowsTheIntroductionOnceAndNeve
   open();
   EXPECT_EQ(overlays(), 0u);
 }
+
+// --- A storage that takes no writes
+
+// The annotation sheet as a later layer makes it: it holds what the user typed
+// and hands it over when Done is tapped.
+class TypedSheet : public UIViewController, public LXAnnotationSheetScreen {
+ public:
+  void setWorksContext(const Ref<LXWorksContext>&) override {}
+  const LXReaderExternalLocation& externalLocation() const override { return passage; }
+  bool isComposing() const override { return true; }
+  std::string content() override { return text; }
+  uint64_t selectedSocialSharingBarItems() override { return 0; }
+  uint64_t contentsVisibility() override { return 2; }
+  void setDidFinishComposingAnnotationHandler(std::function<void()> handler) override { done = std::move(handler); }
+
+  LXReaderExternalLocation passage{};
+  std::string text;
+  std::function<void()> done;
+};
+
+class SheetRoutingHost : public LXExtendedReaderHost {
+ public:
+  Ref<UIViewController> matchRoute(const std::string& route, const Value& params) override {
+    if (route != "/annotation/add/") return LXExtendedReaderHost::matchRoute(route, params);
+    sheet = std::make_shared<TypedSheet>();
+    return sheet;
+  }
+  Ref<TypedSheet> sheet;
+};
+
+enum class WriteRoad { underline, noteFromTheSheet, bookmarkAdded, bookmarkRemoved, positionOnLeaving, shelfFraction };
+
+const char* nameOf(WriteRoad road) {
+  switch (road) {
+    case WriteRoad::underline: return "underline";
+    case WriteRoad::noteFromTheSheet: return "note from the sheet";
+    case WriteRoad::bookmarkAdded: return "bookmark added by a pull";
+    case WriteRoad::bookmarkRemoved: return "bookmark removed by a pull";
+    case WriteRoad::positionOnLeaving: return "reading position on leaving the reader";
+    case WriteRoad::shelfFraction: return "shelf percentage";
+  }
+  return "";
+}
+
+using UnsavedCase = std::tuple<WriteRoad, FaultySQLiteStorage::Fault>;
+
+class ExtendedReaderUnsavedTest : public ExtendedReaderTest, public ::testing::WithParamInterface<UnsavedCase> {
+ protected:
+  void SetUp() override {
+    ExtendedReaderTest::SetUp();
+    LXNeighbours::registerClass(LXExtendedReaderHost::kClassName, [this] { return sheetHost; });
+    LXStorageFaultBar::dismiss();
+  }
+  void TearDown() override {
+    storage.setFault(FaultySQLiteStorage::Fault::none);
+    LXStorageFaultBar::dismiss();
+    run(1);
+    ExtendedReaderTest::TearDown();
+  }
+
+  static const char* causeOf(FaultySQLiteStorage::Fault fault) {
+    return describeStorageFault(fault == FaultySQLiteStorage::Fault::diskFull ? StorageFault::diskFull
+                                                                               : StorageFault::notWritable);
+  }
+
+  // The alert bars in the window, wherever they stand.
+  size_t barsInWindow() const {
+    size_t bars = 0;
+    std::vector<Ref<UIView>> pending{window};
+    while (!pending.empty()) {
+      Ref<UIView> view = pending.back();
+      pending.pop_back();
+      if (dynamic_cast<LXReaderAlertView*>(view.get()) && view->alpha() > 0) ++bars;
+      for (const Ref<UIView>& sub : view->subviews()) pending.push_back(sub);
+    }
+    return bars;
+  }
+  // The storage bar is shown, in this window, naming the cause.
+  bool barNames(const std::string& cause) const {
+    const Ref<LXReaderAlertController>& bar = LXStorageFaultBar::controller();
+    return bar->isVisible() && bar->alertView()->window() == window.get() &&
+           bar->title().find(cause) != std::string::npos;
+  }
+  bool waitForBar(const std::string& cause) {
+    return pumpMainUntil(
+        [&] {
+          clock->advance(0.05);
+          return barNames(cause);
+        },
+        30);
+  }
+
+  int64_t rows(const char* table, const std::string& clause) {
+    const std::vector<Value::Dictionary> found = DBDatabase::shared().query(
+        std::string("SELECT COUNT(*) AS n FROM ") + table + " WHERE worksID = ? AND " + clause, {Value(kWorks)});
+    return found.empty() ? -1 : found.front().at("n").asInt64();
+  }
+  std::optional<double> storedFraction() {
+    const std::vector<Value::Dictionary> found = DBDatabase::shared().query(
+        "SELECT readingProgressPercentage AS f FROM LXLocalShelfItem WHERE publicationID = ?", {Value(kWorks)});
+    if (found.empty() || found.front().at("f").isNull()) return std::nullopt;
+    return found.front().at("f").asDouble();
+  }
+
+  FaultySQLiteStorage storage;
+  Ref<SheetRoutingHost> sheetHost = std::make_shared<SheetRoutingHost>();
+};
+
+TEST_P(ExtendedReaderUnsavedTest, AChangeTheStorageRefusesIsUndoneAndToldWithItsCause) {
+  const auto [road, fault] = GetParam();
+  SCOPED_TRACE(std::string(nameOf(road)) + ", " + describeFault(fault));
+  const std::string cause = causeOf(fault);
+  open(Value::dictionary({{"worksID", Value(kWorks)}, {"chapterID", Value(road == WriteRoad::shelfFraction ? 0 : 1001)}}));
+  const uint64_t b = longParagraph();
+  ASSERT_NE(b, kNone);
+  const LXReaderExternalLocation point{1, b, 0, b, 0};
+  const LXReaderExternalLocation pageLocation{1, b, 0, b, 60};
+  auto hasBookmark = [&] { return controller->readerViewControllerHasBookmarkAtExternalLocation(*controller, pageLocation); };
+  if (road == WriteRoad::bookmarkRemoved) {
+    controller->readerViewControllerDidAddBookmarkAtExternalLocation(*controller, point);
+    ASSERT_TRUE(pumpMainUntil(hasBookmark, 30));
+  }
+  const std::optional<double> fractionBefore = storedFraction();
+  Ref<UIViewController> front = std::make_shared<UIViewController>();
+
+  storage.setFault(fault);
+  switch (road) {
+    case WriteRoad::underline:
+      controller->readerViewControllerDidUnderlineExternalLocation(*controller, {1, b, 0, b, 40}, CGRectZero);
+      ASSERT_TRUE(waitForBar(cause));
+      EXPECT_EQ(rows("LXAnnotation", "type = 0"), 0);
+      EXPECT_TRUE(controller->readerViewControllerExternalLocationsForUnderlines(*controller, pageLocation).empty());
+      break;
+    case WriteRoad::noteFromTheSheet: {
+      controller->readerViewControllerDidAnnotateAtExternalLocation(*controller, {1, b, 5, b, 9}, CGRectZero);
+      Ref<TypedSheet> sheet = sheetHost->sheet;
+      ASSERT_TRUE(sheet && sheet->done);
+      run(1);
+      sheet->passage = {1, b, 5, b, 9};
+      sheet->text = "a thought worth keeping";
+      sheet->done();
+      ASSERT_TRUE(waitForBar(cause));
+      run(1);
+      EXPECT_EQ(rows("LXAnnotation", "type = 1"), 0);
+      // The sheet stays up with the text; Done once there is room keeps it.
+      EXPECT_EQ(controller->presentedViewController(), sheet);
+      EXPECT_EQ(sheet->content(), "a thought worth keeping");
+      storage.setFault(FaultySQLiteStorage::Fault::none);
+      sheet->done();
+      ASSERT_TRUE(pumpMainUntil(
+          [&] {
+            clock->advance(0.05);
+            return !controller->presentedViewController();
+          },
+          30));
+      // (The sync it starts may already have brought the server's copy.)
+      EXPECT_GE(rows("LXAnnotation", "type = 1 AND note = 'a thought worth keeping'"), 1);
+      break;
+    }
+    case WriteRoad::bookmarkAdded:
+      controller->readerViewControllerDidAddBookmarkAtExternalLocation(*controller, point);
+      ASSERT_TRUE(waitForBar(cause));
+      EXPECT_EQ(rows("LXBookmark", "1"), 0);
+      EXPECT_FALSE(hasBookmark());
+      break;
+    case WriteRoad::bookmarkRemoved:
+      controller->readerViewControllerDidRemoveBookmarkAtExternalLocation(*controller, point);
+      ASSERT_TRUE(waitForBar(cause));
+      EXPECT_EQ(rows("LXBookmark", "deleted = 0"), 1);
+      EXPECT_TRUE(hasBookmark());
+      break;
+    case WriteRoad::positionOnLeaving: {
+      controller->readerView()->scrollToPageAtIndexPath(indexPathForPage(0, 2), false);
+      pumpMainUntilIdle();
+      const uint64_t chapter = chapterOnScreen();
+      drainReaderRendering();
+      window->setRootViewController(front);
+      // The bar goes with the reader and comes back over the screen in front.
+      ASSERT_TRUE(waitForBar(cause));
+      EXPECT_EQ(LXStorageFaultBar::controller()->alertView()->superview(), front->view());
+      run(1);
+      EXPECT_EQ(barsInWindow(), 1u);
+      EXPECT_EQ(rows("LXProgress", "1"), 0);
+      // For the rest of the run the reader opens where it was left.
+      LXStorageFaultBar::dismiss();
+      run(1);
+      open();
+      EXPECT_EQ(chapterOnScreen(), chapter);
+      drainReaderRendering();
+      window->setRootViewController(front);
+      run(1);
+      EXPECT_FALSE(LXStorageFaultBar::controller()->isVisible()) << "told once";
+      // Once there is room the position is stored on leaving.
+      storage.setFault(FaultySQLiteStorage::Fault::none);
+      window->setRootViewController(controller);
+      ASSERT_TRUE(settle());
+      drainReaderRendering();
+      window->setRootViewController(front);
+      pumpMainUntilIdle();
+      EXPECT_EQ(rows("LXProgress", "packageID = 1002"), 1);
+      return;
+    }
+    case WriteRoad::shelfFraction:
+      ASSERT_EQ(chapterOnScreen(), 0u);
+      controller->lx_saveProgress();
+      ASSERT_TRUE(waitForBar(cause));
+      EXPECT_EQ(storedFraction(), fractionBefore);
+      break;
+  }
+  // Every other road ends with its one bar up.
+  run(1);
+  EXPECT_EQ(barsInWindow(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WriteRoads, ExtendedReaderUnsavedTest,
+    ::testing::Combine(::testing::Values(WriteRoad::underline, WriteRoad::noteFromTheSheet, WriteRoad::bookmarkAdded,
+                                         WriteRoad::bookmarkRemoved, WriteRoad::positionOnLeaving,
+                                         WriteRoad::shelfFraction),
+                       ::testing::Values(FaultySQLiteStorage::Fault::diskFull, FaultySQLiteStorage::Fault::readOnly)));
 
 }  // namespace
