@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -193,6 +194,12 @@ TEST(FileSizeLimitTest, AWritePastTheLimitFailsTheCommandInsteadOfEndingIt) {
   ASSERT_EQ(status, 0) << output;
   TempDir out;
   const std::string book = sourceDir() + "/resources/sample/book";
+  // The commands start with the signal's default action, as from a login
+  // shell, not with this program's disposition.
+  struct DefaultFileSizeSignal {
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_DFL);
+    ~DefaultFileSizeSignal() { std::signal(SIGXFSZ, previous); }
+  } defaultAction;
   // The shell counts the limit in blocks of 512 bytes: 20 KiB, less than the
   // works' package, the user's database and a page's picture.
   const std::string limited = "ulimit -f 40; " + qorExecutable() + " ";
