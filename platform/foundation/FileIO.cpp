@@ -7,12 +7,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+
+namespace {
+
+// Every program writes through here: a write past the file-size limit then
+// fails with EFBIG and is told as a storage fault instead of ending the
+// process.
+[[maybe_unused]] const bool kFileSizeLimitIsAFault = std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+
+}  // namespace
 
 bool writeAll(int fd, const void* bytes, size_t length) {
   auto p = static_cast<const char*>(bytes);
@@ -95,7 +105,8 @@ bool isRandomSuffix(std::string_view text) {
 
 // "<name>.tmp-XXXXXX", and the "<name>.XXXXXX" of earlier versions where
 // "<name>" lies beside it and the letters mix cases or digits, as no
-// extension of ours does ("sqlite", "backup").
+// extension of ours does ("sqlite", "backup"). A pending "<name>.new" is
+// itself renamed away once taken, so its temporaries need no sibling.
 bool isTemporaryName(const std::string& directory, const std::string& name) {
   if (name.size() <= kTemporaryMark.size() + kRandomLength) return false;
   std::string_view suffix = std::string_view(name).substr(name.size() - kRandomLength);
@@ -106,8 +117,10 @@ bool isTemporaryName(const std::string& directory, const std::string& name) {
   bool lower = false, other = false;
   for (char c : suffix) (c >= 'a' && c <= 'z' ? lower : other) = true;
   if (!lower || !other) return false;
+  const std::string_view file = stem.substr(0, stem.size() - 1);
+  if (file.ends_with(".new")) return true;
   struct stat sibling {};
-  std::string target = directory + "/" + std::string(stem.substr(0, stem.size() - 1));
+  std::string target = directory + "/" + std::string(file);
   return ::lstat(target.c_str(), &sibling) == 0 && S_ISREG(sibling.st_mode);
 }
 

@@ -533,6 +533,38 @@ TEST_F(LXWebTemplatesManagerTest, AStorageFaultFailsTheCheckAndKeepsTheVersionIn
   }
 }
 
+// A package too large for the space left, beside room for the metadata: the
+// process asks no more this hour, but the next one, once space is freed, does.
+TEST_F(LXWebTemplatesManagerTest, APackageTheDiskCouldNotTakeIsAskedForAgainOnceSpaceIsFreed) {
+  SmallFileSystem disk("1m");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  root = disk.path() + "/web-templates";
+  {
+    auto manager = LXWebTemplatesManager::create(configuration());
+    offer(makePackage(Value::array({Value::dictionary({{"name", Value("store-index.html")}, {"text", Value("v1")}})})),
+          "1");
+    ASSERT_EQ(cycle(manager), "installed 1");
+  }
+  clock->advance(3600);
+  const std::string metadataBefore = readTextFile(root + "/metadata.plist");
+  writeTextFile(disk.path() + "/reserve", std::string(16384, 'r'));
+  disk.fill();
+  fs::remove(disk.path() + "/reserve");
+  offer(makePackage(Value::array(
+            {Value::dictionary({{"name", Value("store-index.html")}, {"text", Value(std::string(400000, 'x'))}})})),
+        "2");
+  {
+    auto manager = LXWebTemplatesManager::create(configuration());
+    EXPECT_EQ(cycle(manager), "the package could not be installed: the disk is full");
+    EXPECT_EQ(cycle(manager), "throttled, 3600 s left") << "a full disk is not asked again by this process";
+  }
+  EXPECT_EQ(readTextFile(root + "/metadata.plist"), metadataBefore);
+  disk.drain();
+  auto manager = LXWebTemplatesManager::create(configuration());
+  EXPECT_EQ(cycle(manager), "installed 2");
+  EXPECT_EQ(readTextFile(manager->pathForResource("store-index", "html")), std::string(400000, 'x'));
+}
+
 // A service that answers the check with "status", "cdn_url" and "version"
 // alone, over https, as the published one does.
 TEST_F(LXWebTemplatesManagerTest, AnOutdatedReplyWithoutADigestIsInstalledFromTheSecureAddress) {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/LXEnvProduction.h"
+#include "app/LXFileRouter.h"
 #include "app/LXKeychain.h"
 #include "app/LXLevelDB.h"
 #include "app/LXPersistantAPISessionStorage.h"
@@ -73,6 +74,20 @@ std::string notSignedIn(const Ref<LXAPISession>& session, const std::string& tex
   auto problem = session ? session->storage()->problem() : LXAPISessionStorageProblem::none;
   if (problem == LXAPISessionStorageProblem::none) return text;
   return std::string(describeSessionStorageProblem(problem)) + "; the session is kept";
+}
+
+std::string userStorageRefusal(const Ref<LXAppContext>& context) {
+  Ref<LXFileRouter> router = LXFileRouter::init();
+  router->setUserID(context->userID());
+  std::vector<std::string> paths = {router->sessionRootPath(), libraryDirectory() + "/Keychains"};
+  if (router->homePath()) paths.push_back(*router->homePath());
+  if (std::optional<std::string> database = router->sqlitePath()) paths.push_back(*database);
+  return qorStorageRefusal(paths);
+}
+
+std::string withStorageCause(const std::string& text, const Ref<LXAppContext>& context) {
+  const std::string refusal = userStorageRefusal(context);
+  return refusal.empty() ? text : text + ": " + refusal;
 }
 
 std::string sessionStoreProblem(const QorArguments& args) {

@@ -41,6 +41,13 @@ void tellUnsavedChanges(const Ref<LXAPISession>& session);
 // else what keeps it shut (busy, a full disk).
 std::string sessionStoreProblem(const QorArguments& args);
 
+// Why the signed-in user's storage would refuse a change (the session store,
+// the key store, the user's home or database); "" when it would not.
+std::string userStorageRefusal(const Ref<LXAppContext>& context);
+// What could not be saved, and why when the storage says: "the bookmark could
+// not be saved: the disk is full".
+std::string withStorageCause(const std::string& text, const Ref<LXAppContext>& context);
+
 // Waits until the user's profile and unread-count requests answered, so the
 // process ends with none under way.
 void settle(const Ref<LXAppContext>& context);

@@ -1,6 +1,9 @@
 #include "tools/qor/Command.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +12,7 @@
 #include <sstream>
 
 #include "foundation/HVKLogger.h"
+#include "platform/foundation/StorageFault.h"
 
 namespace command_registry {
 namespace {
@@ -107,4 +111,22 @@ int qorUsageError(const QorCommand& command) {
 int qorFailure(const char* commandName, const std::string& message) {
   std::fprintf(stderr, "qor %s: %s\n", commandName, message.c_str());
   return 1;
+}
+
+std::string qorStorageRefusal(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) continue;
+    const bool directory = S_ISDIR(info.st_mode);
+    // An unnamed file goes with its descriptor; a file opened for writing is
+    // neither truncated nor changed.
+    int fd = directory ? ::open(path.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)
+                       : ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    // A disk full to the last byte takes the file but not a byte of it.
+    if (fd >= 0 && directory && ::write(fd, "", 1) != 1) error = errno;
+    if (fd >= 0) ::close(fd);
+    if (StorageFault fault = storageFaultOfErrno(error); fault != StorageFault::none) return describeStorageFault(fault);
+  }
+  return "";
 }

@@ -98,3 +98,9 @@ bool qorSplitArguments(const QorCommand& command, const std::vector<std::string>
 int qorUsageError(const QorCommand& command);
 // Prints "qor NAME: MESSAGE" to stderr and returns 1.
 int qorFailure(const char* commandName, const std::string& message);
+
+// Why the storage would refuse what a command is about to change, in the one
+// wording of the storage faults: a directory of `paths` that could take no
+// new file, or a file that could not be written in place; "" when each would
+// (a path that does not exist has nothing to change). Nothing is left behind.
+std::string qorStorageRefusal(const std::vector<std::string>& paths);

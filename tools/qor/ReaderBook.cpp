@@ -13,6 +13,7 @@
 #include "platform/foundation/Data.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/StorageFault.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "reader/core/chapter/LXWorksPublication.h"
 
@@ -27,12 +28,22 @@ uint64_t worksIDOfBook(const fs::path& book, const Value& manifest) {
   return (hash & 0x7fffffff) | 0x40000000;
 }
 
+namespace {
+
+// Why a file operation failed: a storage fault in its one wording, else the system's.
+std::string failureText(const std::error_code& error) {
+  const StorageFault fault = storageFaultOfErrno(error.value());
+  return fault == StorageFault::none ? error.message() : describeStorageFault(fault);
+}
+
+}  // namespace
+
 // The book as an installed works of the user: links to its manifest and
 // packages, so the book itself is never written; the caches grow beside them.
 std::string installBook(const fs::path& book, const std::string& worksDirectory) {
   std::error_code error;
   fs::create_directories(worksDirectory, error);
-  if (error) return "cannot make " + worksDirectory + ": " + error.message();
+  if (error) return "cannot make " + worksDirectory + ": " + failureText(error);
   // Links the book still has are replaced in place below, never removed: another
   // render may be reading through them.
   for (const fs::directory_entry& entry : fs::directory_iterator(worksDirectory, error)) {
@@ -48,7 +59,7 @@ std::string installBook(const fs::path& book, const std::string& worksDirectory)
     fs::remove(staged, error);
     fs::create_symlink(fs::absolute(entry.path()), staged, error);
     if (!error) fs::rename(staged, link, error);
-    if (error) return "cannot link " + name + ": " + error.message();
+    if (error) return "cannot link " + name + ": " + failureText(error);
   }
   return {};
 }

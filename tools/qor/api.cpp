@@ -86,6 +86,10 @@ int logout(const QorArguments& args) {
   auto context = runtime.context();
   auto user = context->user();
   if (!user) return qorFailure("logout", notSignedIn(context, "not signed in"));
+  // A sign-out half done (data gone, the session still signed in, or the
+  // reverse) is worse than none: a storage that would refuse it is told first.
+  if (std::string refusal = userStorageRefusal(context); !refusal.empty())
+    return qorFailure("logout", refusal + ": the user is still signed in and nothing was deleted");
   uint64_t id = user->ID();
   user->logoutWithContext(context);
   std::printf("Signed out user %llu; session %s has no user.\n", static_cast<unsigned long long>(id),

@@ -12,11 +12,15 @@ int run(const QorArguments& args) {
   static const char* kName = "db";
   if (args.size() != 1) return qorFailure(kName, "expects one database path");
   const std::string& path = args[0];
+  // The database is shown all the same, as it was left.
+  bool migrated = true;
   if (args.hasFlag("--migrate")) {
     DBDatabase database;
     LXUserDatabaseOpening opening = LXMigration::lx_openUserDatabaseAtPath(path, database);
     database.close();
     if (!opening.message().empty()) std::fprintf(stderr, "qor db: %s\n", opening.message().c_str());
+    migrated = opening.opened;
+    if (!migrated && opening.message().empty()) std::fprintf(stderr, "qor db: the database could not be migrated\n");
   }
   // Kept-aside files are named even when no database is left to show.
   const std::vector<std::string> keptAside = LXMigration::unmigratedPaths(path);
@@ -38,7 +42,7 @@ int run(const QorArguments& args) {
       std::printf("%s: absent\n", table.c_str());
     }
   }
-  return 0;
+  return migrated ? 0 : 1;
 }
 
 QorCommandRegistration registration({"db", "[--migrate] PATH",

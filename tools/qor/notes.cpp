@@ -165,7 +165,8 @@ int act(const Request& request, LXWorksContext& works) {
   const Place& end = request.end;
   if (action == "bookmark") {
     Ref<LXBookmark> row = bookmarks->createBookmarkWithPackageID(package, start.paragraphID, start.offset);
-    if (!row || !row->isStored()) return qorFailure(kName, "the bookmark could not be saved");
+    if (!row || !row->isStored())
+      return qorFailure(kName, withStorageCause("the bookmark could not be saved", LXAppContext::sharedContext()));
     std::printf("bookmark %lld %lld %lld\n", static_cast<long long>(package), static_cast<long long>(start.paragraphID),
                 static_cast<long long>(start.offset));
     return 0;
@@ -203,7 +204,7 @@ int act(const Request& request, LXWorksContext& works) {
           ? annotations->createUnderlineWithPackageID(package, start.paragraphID, start.offset, end.paragraphID, end.offset)
           : annotations->createNoteWithPackageID(package, start.paragraphID, start.offset, end.paragraphID, end.offset,
                                                  request.text, 0);
-  if (!row) return qorFailure(kName, "the " + action + " could not be saved");
+  if (!row) return qorFailure(kName, withStorageCause("the " + action + " could not be saved", LXAppContext::sharedContext()));
   std::printf("%s %s\n", action.c_str(), passage(*row).c_str());
   return 0;
 }

@@ -45,7 +45,7 @@ int progress(const QorArguments& args) {
   if (!context->user()) return qorFailure(kName, notSignedIn(context, "not signed in"));
   auto store = LXProgressManager::managerWithWorksID(worksID);
   if (args.size() == 4 && !store->saveProgressWithPackageID(position[0], position[1], position[2]))
-    return qorFailure(kName, "the position could not be saved");
+    return qorFailure(kName, withStorageCause("the position could not be saved", context));
 
   // This device's position goes up first, then the server's is read back.
   auto queue = NSOperationQueue::create();
@@ -88,6 +88,8 @@ int purge(const QorArguments& args) {
   auto context = runtime.context();
   uint64_t userID = context->userID();
   if (userID == 0) return qorFailure("purge", notSignedIn(context, "not signed in"));
+  if (std::string refusal = userStorageRefusal(context); !refusal.empty())
+    return qorFailure("purge", refusal + ": nothing was deleted");
   context->purgeUserData();
   settle(context);
   std::printf("Deleted the local data of user %llu; still signed in, with an empty shelf and database.\n",

@@ -20,6 +20,7 @@
 #include "data/LXWorks.h"
 #include "engine/bitmap/PNG.h"
 #include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -168,8 +169,14 @@ int run(const QorArguments& args) {
   }
   NSNotificationCenter::defaultCenter()->removeObserver(&failed);
 
+  // A cache the storage would not take was drawn from memory: built, not kept.
+  const Ref<LXFileRouter>& router = LXAppContext::sharedContext()->fileManager()->router();
+  std::vector<std::string> cacheRoots = {cachesDirectory()};
+  if (router->cachePath()) cacheRoots.insert(cacheRoots.begin(), *router->cachePath());
+  const std::string refusal = qorStorageRefusal(cacheRoots);
   uint64_t pages = 0;
   bool malformed = !finished;
+  bool unwritten = false;
   for (uint64_t i = 0; i < chapters; ++i) {
     if (statuses[i] == LXReaderContextChapterStatusPlaceholder) {
       std::printf("chapter %02llu: placeholder\n", static_cast<unsigned long long>(i));
@@ -183,13 +190,16 @@ int run(const QorArguments& args) {
     uint64_t written = 0;
     for (const auto& drawable : drawables[i]) written += drawable->written();
     pages += written;
+    const bool held = !readyBefore[i] && !refusal.empty();
+    unwritten = unwritten || held;
     std::printf("chapter %02llu: %llu pages, cache %s\n", static_cast<unsigned long long>(i),
-                static_cast<unsigned long long>(written), readyBefore[i] ? "kept" : "built");
+                static_cast<unsigned long long>(written), readyBefore[i] ? "kept" : held ? "not written" : "built");
     if (written != drawables[i].size()) malformed = true;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("%llu chapters, %llu pages, %.2f seconds\n", static_cast<unsigned long long>(chapters),
               static_cast<unsigned long long>(pages), seconds);
+  if (unwritten) return qorFailure(kName, refusal + ": the chapter caches could not be written");
   return malformed ? 1 : 0;
 }
 

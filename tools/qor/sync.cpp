@@ -46,8 +46,14 @@ struct Snapshot {
 
 using Tally = LXSyncManager::RefreshTally;
 
+// On a storage that refuses writes, the works the round fetched could not be
+// stored: they count as failed.
 void printKind(const char* kind, const KindCounts& before, const KindCounts& after, const Tally& earlier,
-               const Tally& now) {
+               Tally now, bool unstored) {
+  if (unstored) {
+    now.failed += now.fetched - earlier.fetched;
+    now.fetched = earlier.fetched;
+  }
   std::printf("%s: up %lld, refreshed works %llu, skipped %llu, failed %llu, rows %lld -> %lld, unsynced %lld\n", kind,
               static_cast<long long>(std::max<int64_t>(0, before.unsynced - after.unsynced)),
               static_cast<unsigned long long>(now.fetched - earlier.fetched),
@@ -101,10 +107,13 @@ int sync(const QorArguments& args) {
     if (!before.isReadable() || !after.isReadable() || !context->user())
       return qorFailure(kName, "the session ended during the round (the server withdrew the sign-in)");
     Tallies now = Tallies::take(*manager);
-    printKind("annotation", before.annotation, after.annotation, earlier.annotation, now.annotation);
-    printKind("bookmark", before.bookmark, after.bookmark, earlier.bookmark, now.bookmark);
-    printKind("progress", before.progress, after.progress, earlier.progress, now.progress);
+    const std::string refusal = userStorageRefusal(context);
+    const bool unstored = !refusal.empty();
+    printKind("annotation", before.annotation, after.annotation, earlier.annotation, now.annotation, unstored);
+    printKind("bookmark", before.bookmark, after.bookmark, earlier.bookmark, now.bookmark, unstored);
+    printKind("progress", before.progress, after.progress, earlier.progress, now.progress, unstored);
     std::fflush(stdout);
+    if (unstored) return qorFailure(kName, refusal + ": what the round brought could not be stored");
     if (interval <= 0) break;
     pumpMainUntil([] { return false; }, interval);
     ask = true;

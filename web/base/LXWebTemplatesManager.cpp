@@ -757,11 +757,14 @@ void LXWebTemplatesManager::downloadPackage(const Ref<NSURL>& url, const std::st
       std::string refusal, fault;
       bool installed = self->install(path, version, refusal, fault);
       ::unlink(path.c_str());
+      if (!installed && fault.empty()) {
+        return finished(withRecordFault("the package was refused: " + refusal, self->recordCheck(nullptr)));
+      }
       if (!installed) {
-        std::string outcome = fault.empty() ? "the package was refused: " + refusal
-                                            : "the package could not be installed: " + fault;
-        std::string recordFault = self->recordCheck(nullptr);
-        return finished(fault.empty() ? withRecordFault(outcome, recordFault) : outcome);
+        // A package the disk would not take is still to be had: once space is
+        // freed the next process asks again, so the check is not recorded.
+        self->throttleThisProcess();
+        return finished("the package could not be installed: " + fault);
       }
       fault = self->recordCheck(&version);
       if (!fault.empty()) {
@@ -775,6 +778,12 @@ void LXWebTemplatesManager::downloadPackage(const Ref<NSURL>& url, const std::st
   });
   auto session = NSURLSession::sessionWithConfiguration(session_->configuration(), download);
   session->dataTaskWithRequest(request)->resume();
+}
+
+void LXWebTemplatesManager::throttleThisProcess() {
+  Date time = now();
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  lastCheckTime_ = time;
 }
 
 std::string LXWebTemplatesManager::recordCheck(const std::string* version) {

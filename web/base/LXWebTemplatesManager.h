@@ -141,6 +141,8 @@ class LXWebTemplatesManager : public NSObject {
                        std::function<void(const std::string&)> finished);
   // Writes the check (and a new version in use) to the metadata; "" or why the storage refused it.
   std::string recordCheck(const std::string* version);
+  // Holds the hour's throttle for this process alone, the check unrecorded.
+  void throttleThisProcess();
   std::string metadataPath() const;
 
   LXWebTemplatesConfiguration configuration_;

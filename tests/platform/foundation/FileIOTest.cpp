@@ -58,6 +58,8 @@ TEST(FileIOTest, TheNextWriteIntoADirectoryRemovesLeftoverTemporaries) {
       {"cover.jpg.tmp-zzzzzz", true, true},
       {"manifest.new.tmp-Fr3sh1", false, false},  // a moment old: a writer may be about to rename it
       {"lone.Qk7Pzm", true, false},               // no "lone" beside it
+      {"cover.new.Zp4qRt", true, true},           // a pending file, renamed away once taken
+      {"cover.new.Zp4qRs", false, false},
       {"db.sqlite", true, false},
       {"notes", true, false},
       {"notes.backup", true, false},  // an extension, not random letters
