@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/sqlite/SQLiteConnection.h"
+#include "tests/support/SmallFileSystem.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/ServeProcess.h"
 
@@ -102,6 +103,78 @@ TEST(DamagedUserDatabaseTest, ADamagedFileIsKeptAsideAndTheShelfRebuiltFromTheIn
     const std::string synced = qor("sync", &told);
     EXPECT_TRUE(containsText(synced, "annotation: up 0, refreshed works 1,")) << synced << told;
     EXPECT_EQ(qor("notes 1"), notes);
+    EXPECT_EQ(served.serve().stop(), 0);
+  }
+}
+
+// An update lands on a phone whose disk is full or read-only: the database of
+// the older schema cannot be migrated and stays as it is, but every row of it
+// is shown, and the user hears that changes wait for the storage.
+TEST(DamagedUserDatabaseTest, AnOlderSchemaOnAFullOrReadOnlyDiskIsShownAsItIs) {
+  const bool readOnlyModes[] = {false, true};
+  for (bool readOnly : readOnlyModes) {
+    SCOPED_TRACE(readOnly ? "read-only" : "full");
+    ServedHome served;
+    ASSERT_TRUE(served.started()) << served.serve().text();
+    SmallFileSystem disk("64m");
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    ScopedEnvironmentVariable home("APP_HOME", disk.path().c_str());
+    TempDir scratch;
+    auto qor = [&](const std::string& arguments, std::string* errors = nullptr) {
+      std::string out;
+      int status = runCommand(qorExecutable() + " " + arguments + " 2> " + scratch.file("stderr"), &out);
+      const std::string told = readTextFile(scratch.file("stderr"));
+      EXPECT_EQ(status, 0) << arguments << "\n" << out << told;
+      if (errors) *errors = told;
+      return out;
+    };
+    qor("login --user reader --password-stdin < " + served.password());
+    qor("download 1");
+    qor("notes 1 note 1001 112 0 112 10 'kept in a ledger'");
+    qor("progress 1 1001 112 4");
+    const std::string shelf = qor("shelf list");
+    const std::string notes = qor("notes 1");
+    const std::string progress = qor("progress 1");
+    ASSERT_TRUE(containsText(notes, "kept in a ledger")) << notes;
+    ASSERT_NE(progress, "none\n");
+
+    // The file as the build before the shelf's percentage column left it.
+    const std::string path = disk.path() + "/Documents/users/1001/db.sqlite";
+    {
+      auto db = SQLiteConnection::open(path);
+      ASSERT_TRUE(db->execute("ALTER TABLE LXLocalShelfItem DROP COLUMN readingProgressPercentage"));
+      ASSERT_TRUE(db->setUserVersion(2));
+    }
+    const std::string before = readTextFile(path);
+    if (readOnly) {
+      ASSERT_TRUE(disk.setReadOnly(true));
+    } else {
+      disk.fill();
+    }
+    std::string told;
+    EXPECT_EQ(qor("shelf list", &told), shelf);
+    EXPECT_TRUE(containsText(told, readOnly ? "the storage cannot be written: the database is kept as it is and will be "
+                                              "updated on the next start; changes cannot be saved until the storage "
+                                              "takes writes again"
+                                            : "the disk is full: the database is kept as it is and will be updated on "
+                                              "the next start; changes cannot be saved until space is freed"))
+        << told;
+    EXPECT_FALSE(containsText(told, "kept aside")) << told;
+    EXPECT_EQ(qor("notes 1"), notes);
+    EXPECT_EQ(qor("progress 1"), progress);
+    EXPECT_TRUE(readTextFile(path) == before) << "the file changed";
+    EXPECT_EQ(SQLiteConnection::open(path)->userVersion(), 2);
+
+    // With the storage back, the next start migrates it with every row.
+    if (readOnly) {
+      ASSERT_TRUE(disk.setReadOnly(false));
+    } else {
+      disk.drain();
+    }
+    EXPECT_EQ(qor("shelf list", &told), shelf);
+    EXPECT_EQ(told, "");
+    EXPECT_EQ(qor("notes 1"), notes);
+    EXPECT_EQ(SQLiteConnection::open(path)->userVersion(), 3);
     EXPECT_EQ(served.serve().stop(), 0);
   }
 }
