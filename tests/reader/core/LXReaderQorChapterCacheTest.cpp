@@ -611,6 +611,45 @@ TEST_P(ChapterCacheTest, AFullBuildLaysOutTheFourContentStylesInOrder) {
   }
 }
 
+// A layout file with flipped bytes (or cut short) is damage of the cache, not
+// of the book: it is dropped and laid out again from the entity at once.
+TEST_P(ChapterCacheTest, ADamagedLayoutFileIsMadeAgainInTheSameRun) {
+  struct Damage {
+    const char* what;
+    std::function<void(std::string& bytes)> apply;
+  };
+  const Damage damages[] = {
+      {"bytes flipped", [](std::string& bytes) {
+         for (size_t i = 8; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(~bytes[i]);
+       }},
+      {"cut to half", [](std::string& bytes) { bytes.resize(bytes.size() / 2); }},
+  };
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    ReaderLogCapture log;
+    Ref<LXChapter> chapter = fixtureChapter();
+    Ref<LXReaderQorChapterCache> cache = LXReaderQorChapterGetCache(chapter);
+    ASSERT_TRUE(cache->buildEntity());
+    CurrentStyle style(LXReaderStyleContentStyleTypeLarge);
+    ASSERT_TRUE(cache->buildLayoutForCurrentContentStyle());
+    const std::string file = cacheDirectory + "/Large-331x589-2x.veltrix-layout";
+    std::string bytes = readTextFile(file);
+    const std::string sound = bytes;
+    damage.apply(bytes);
+    writeTextFile(file, bytes);
+    // A later opening of the chapter reads the file again.
+    Ref<_LXVXLayoutEngine> engine = LXReaderQorChapterGetCache(fixtureChapter())->layoutEngine();
+    ASSERT_TRUE(engine);
+    Ref<_LXVXLayoutEngine> fresh = _LXVXLayoutEngine::layoutEngineWithEntity(cache->entity());
+    ASSERT_TRUE(fresh->layout());
+    EXPECT_EQ(engine->numberOfPages(), fresh->numberOfPages());
+    EXPECT_TRUE(readTextFile(file) == sound) << "the file is written again as it was";
+    EXPECT_TRUE(log.contains("is damaged; it is made again."));
+    EXPECT_EQ(layoutFilesIn(cacheDirectory), Names{"Large-331x589-2x.veltrix-layout"});
+    EXPECT_TRUE(cache->evict());
+  }
+}
+
 TEST_P(ChapterCacheTest, AnEntityBuildLaysOutOneStyleOnDemand) {
   ReaderLogCapture log;
   Ref<LXChapter> chapter = fixtureChapter();
