@@ -239,8 +239,14 @@ bool LXReaderQorChapterCache::isValid() {
     return false;
   if (!VXEntity::validateEntityVersionOfPath(*directory)) return false;
   std::optional<std::string> package = packageStamp();
-  return !package ||
-         VXEntity::extendedAttributeStringForKey(LXReaderQorChapterCachePackageAttributeName, *directory) == package;
+  if (package &&
+      VXEntity::extendedAttributeStringForKey(LXReaderQorChapterCachePackageAttributeName, *directory) != package)
+    return false;
+  // Whole by its stamps, but files cut or damaged since their build must be
+  // built again from the package, not read: the entity has to open. Kept once
+  // opened, as the reader asks for it next.
+  std::lock_guard lock(mutex_);
+  return entityLocked() != nullptr;
 }
 
 void LXReaderQorChapterCache::writePackageStamp(const std::optional<std::string>& stamp, const std::string& directory) {
