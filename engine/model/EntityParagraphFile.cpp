@@ -108,17 +108,6 @@ std::unique_ptr<EntityParagraphFileReader> EntityParagraphFileReader::open(const
     log_entity_file_warning("EntityParagraphFileReader: Encountered malformed data");
     return nullptr;
   }
-  // Each paragraph lies between its table entry and the next (the last up to
-  // the end): a file cut short points past its end.
-  uint64_t previous = 8 + 8 * count;
-  for (uint64_t index = 0; index < count; ++index) {
-    uint64_t start = read_u64(file->bytes() + 8 + 8 * index);
-    if (start < previous || start > file->length()) {
-      log_entity_file_warning("EntityParagraphFileReader: Encountered malformed data");
-      return nullptr;
-    }
-    previous = start;
-  }
   return std::unique_ptr<EntityParagraphFileReader>(new EntityParagraphFileReader(std::move(file), count, text_length));
 }
 
