@@ -69,6 +69,8 @@ class LXAppContext : public NSObject {
   // How the signed-in user's database opened with the runtime: a storage that
   // refused its migration, or an old file kept aside, is the user's to hear of.
   const LXUserDatabaseOpening& userDatabaseOpening() const { return userDatabaseOpening_; }
+  // The runtime put that many installed works back on a shelf made anew.
+  void noteRestoredShelfItems(size_t count) { userDatabaseOpening_.restoredWorks = count; }
   const Ref<LXEnv>& env() const { return env_; }
   void setEnv(Ref<LXEnv> env) { env_ = std::move(env); }
   const Ref<LXNotificationManager>& notificationManager() const { return notificationManager_; }

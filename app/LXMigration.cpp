@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <cstdio>
+#include <sqlite3.h>
 
 #include "foundation/HVKLogger.h"
 #include "platform/foundation/Date.h"
@@ -34,6 +36,131 @@ std::string fileName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+struct Column {
+  std::string name;
+  std::string defaultValue;  // the declared default as SQL, "NULL" when none
+};
+using Schema = std::vector<std::pair<std::string, std::vector<Column>>>;
+
+std::optional<std::vector<Column>> columnsOf(SQLiteConnection& db, const std::string& schema, const std::string& table) {
+  auto rows = db.query("PRAGMA " + schema + ".table_info(" + sqliteQuotedIdentifier(table) + ")");
+  if (!rows) return std::nullopt;
+  std::vector<Column> columns;
+  for (const Value::Dictionary& row : *rows) {
+    const Value& fallback = row.at("dflt_value");
+    columns.push_back({row.at("name").string(), fallback.isString() ? fallback.string() : std::string("NULL")});
+  }
+  return columns;
+}
+
+// The tables and columns the built-in steps make, read once from a database
+// built in memory: what a file at the current version must hold.
+const Schema& currentSchema() {
+  static const Schema schema = [] {
+    Schema tables;
+    auto db = SQLiteConnection::open(":memory:");
+    for (int32_t v = 0; db && v < LXMigration::kSchemaVersion; ++v) {
+      const auto statements = LXMigration::statementsForMigration(v, v + 1);
+      for (const std::string& statement : *statements) db->execute(statement);
+    }
+    for (const std::string& table : LXMigration::tableNames())
+      tables.emplace_back(table, db ? columnsOf(*db, "main", table).value_or(std::vector<Column>()) : std::vector<Column>());
+    return tables;
+  }();
+  return schema;
+}
+
+bool hasColumn(const std::vector<Column>& columns, const std::string& name) {
+  // SQLite's names are alike whatever their case.
+  return std::any_of(columns.begin(), columns.end(), [&](const Column& column) {
+    return std::equal(column.name.begin(), column.name.end(), name.begin(), name.end(),
+                      [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+  });
+}
+
+// "ALTER TABLE `T` ADD COLUMN `C` …" as (T, C); nullopt for any other statement.
+std::optional<std::pair<std::string, std::string>> addedColumn(const std::string& statement) {
+  static const std::string kAlter = "ALTER TABLE `", kAdd = "` ADD COLUMN `";
+  if (!statement.starts_with(kAlter)) return std::nullopt;
+  size_t add = statement.find(kAdd, kAlter.size());
+  if (add == std::string::npos) return std::nullopt;
+  size_t begin = add + kAdd.size();
+  size_t end = statement.find('`', begin);
+  if (end == std::string::npos) return std::nullopt;
+  return std::make_pair(statement.substr(kAlter.size(), add - kAlter.size()), statement.substr(begin, end - begin));
+}
+
+// A step run on a file that already holds what it adds (an earlier build wrote
+// the column without the version, a copy restored over a newer one) skips it.
+bool isAlreadyDone(SQLiteConnection& db, const std::string& statement) {
+  auto added = addedColumn(statement);
+  if (!added) return false;
+  // Asked of SQLite's own catalogue: no statement runs beside the step's.
+  return sqlite3_table_column_metadata(db.handle(), "main", added->first.c_str(), added->second.c_str(), nullptr,
+                                       nullptr, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// SQLite opens a file on its header alone; a damaged schema or a cut file
+// shows only once a table is read. Answers SQLite's code of what failed, or
+// SQLITE_CORRUPT for a table or column the current schema has and the file
+// lacks; 0 when the file is sound.
+int schemaDamage(SQLiteConnection& db, bool complete) {
+  SQLiteStatement entries = db.prepare("SELECT type, name, sql FROM main.sqlite_master");
+  if (!entries.isValid()) return db.lastErrorCode();
+  int step;
+  while ((step = entries.step()) == SQLITE_ROW) {
+  }
+  if (step != SQLITE_DONE) return db.lastErrorCode();
+  // The header's page count is trusted by SQLite when it is current, so a
+  // file shorter than it lost its end.
+  Value pages = db.scalar("PRAGMA main.page_count");
+  Value pageSize = db.scalar("PRAGMA main.page_size");
+  struct stat info;
+  if (pages.isInt() && pageSize.isInt() && ::stat(db.path().c_str(), &info) == 0 &&
+      info.st_size < pages.asInt64() * pageSize.asInt64())
+    return SQLITE_CORRUPT;
+  if (!complete) return 0;
+  for (const auto& [table, expected] : currentSchema()) {
+    auto columns = columnsOf(db, "main", table);
+    if (!columns || columns->empty()) return SQLITE_CORRUPT;
+    for (const Column& column : expected)
+      if (!hasColumn(*columns, column.name)) return SQLITE_CORRUPT;
+    // Reaches the table's first page.
+    SQLiteStatement first = db.prepare("SELECT * FROM main." + sqliteQuotedIdentifier(table) + " LIMIT 1");
+    if (!first.isValid()) return db.lastErrorCode();
+    step = first.step();
+    if (step != SQLITE_ROW && step != SQLITE_DONE) return db.lastErrorCode();
+  }
+  return 0;
+}
+
+// Over a file the storage will not let us migrate: each table of the current
+// schema as a temporary view of the file's own, a column it lacks read as its
+// default, so that its rows are read as they are. Temporary objects live in
+// memory and shadow the file's tables; nothing is written to the file.
+bool shadowOlderSchema(SQLiteConnection& db) {
+  if (!db.execute("PRAGMA temp_store = MEMORY")) return false;
+  for (const auto& [table, expected] : currentSchema()) {
+    auto columns = columnsOf(db, "main", table);
+    if (!columns) return false;
+    const bool present = !columns->empty();
+    if (present && std::all_of(expected.begin(), expected.end(),
+                               [&](const Column& column) { return hasColumn(*columns, column.name); }))
+      continue;
+    std::string list;
+    for (const Column& column : expected) {
+      if (!list.empty()) list += ", ";
+      list += present && hasColumn(*columns, column.name) ? sqliteQuotedIdentifier(column.name)
+                                                           : column.defaultValue + " AS " + sqliteQuotedIdentifier(column.name);
+    }
+    const std::string quoted = sqliteQuotedIdentifier(table);
+    std::string view = "CREATE TEMP VIEW " + quoted + " AS SELECT " + list +
+                       (present ? " FROM main." + quoted : std::string(" WHERE 0"));
+    if (!db.execute(view)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string LXUserDatabaseOpening::message() const {
@@ -42,11 +169,17 @@ std::string LXUserDatabaseOpening::message() const {
     text = "the old database could not be read and is kept aside as \"" + fileName(keptAside) + "\"";
     if (opened) text += "; a new one was made";
   }
+  if (restoredWorks > 0)
+    text += "; the shelf was rebuilt from " + std::to_string(restoredWorks) +
+            (restoredWorks == 1 ? " downloaded book" : " downloaded books");
   if (fault != StorageFault::none) {
     if (!text.empty()) text += "; ";
     text += std::string(describeStorageFault(fault)) +
             (keptAside.empty() ? ": the database is kept as it is and will be updated on the next start"
                                : ": no new database could be made");
+    if (readOnly)
+      text += fault == StorageFault::diskFull ? "; changes cannot be saved until space is freed"
+                                              : "; changes cannot be saved until the storage takes writes again";
   }
   return text;
 }
@@ -69,6 +202,12 @@ LXUserDatabaseOpening LXMigration::lx_openUserDatabaseAtPath(const std::string& 
     log->logWithLevel(3, "Failed to migrate the database at \"%s\" because %s; it is kept as it is.", path.c_str(),
                       describeStorageFault(fault));
     opening.fault = fault;
+    // Until then the user's rows are shown from the file as it is.
+    if (existed && fault != StorageFault::busy && version && *version >= 0 && *version < kSchemaVersion) {
+      opening.readOnly = _lx_openOlderSchemaAsItIs(path, database);
+      opening.opened = opening.readOnly;
+      if (!opening.opened && database.isOpen()) database.close();
+    }
     return opening;
   }
   log->logWithLevel(7, "Failed to migrate, removing exisiting database and try again.");
@@ -111,7 +250,12 @@ bool LXMigration::_lx_reallyOpenUserDatabaseAtPath(const std::string& path, DBDa
       path,
       [&](SQLiteConnection& db, int32_t& version) {
         if (foundVersion) *foundVersion = version;
+        if ((stepFailure = schemaDamage(db, false)) != 0) return false;
         migrated = _lx_migrateDatabase(db, version, statementsForMigration, &stepFailure);
+        if (migrated && (stepFailure = schemaDamage(db, true)) != 0) {
+          HVKLogger::sharedLogger()->logWithLevel(3, "The schema of the database at \"%s\" is damaged.", path.c_str());
+          return migrated = false;
+        }
         if (migrated) {
           for (const std::string& statement : _lx_SQLStatementsForSupplementaryIndexes()) {
             if (db.execute(statement)) continue;
@@ -126,6 +270,12 @@ bool LXMigration::_lx_reallyOpenUserDatabaseAtPath(const std::string& path, DBDa
   bool opened = migrated && database.isOpen();
   if (fault) *fault = opened ? StorageFault::none : storageFaultOfSQLiteCode(openFailure ? openFailure : stepFailure);
   return opened;
+}
+
+bool LXMigration::_lx_openOlderSchemaAsItIs(const std::string& path, DBDatabase& database) {
+  return database.open(path, [](SQLiteConnection& db, int32_t&) {
+    return schemaDamage(db, false) == 0 && shadowOlderSchema(db);
+  });
 }
 
 bool LXMigration::_lx_migrateDatabase(SQLiteConnection& db, int32_t& version) {
@@ -156,7 +306,7 @@ bool LXMigration::_lx_migrateDatabase(SQLiteConnection& db, int32_t& version, co
     // A missing step is bridged by one that spans further.
     if (!statements) continue;
     for (const std::string& statement : *statements) {
-      if (db.execute(statement)) continue;
+      if (isAlreadyDone(db, statement) || db.execute(statement)) continue;
       log->logWithLevel(3, "Failed to execute SQL statement \"%s\" due to \"%s\" (errorCode=%d).", statement.c_str(),
                         db.lastErrorMessage().c_str(), db.lastErrorCode());
       if (failureCode) *failureCode = db.lastErrorCode();

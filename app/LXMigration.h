@@ -19,6 +19,11 @@ struct LXUserDatabaseOpening {
   StorageFault fault = StorageFault::none;
   // Where a file whose schema could not be migrated was moved, or "".
   std::string keptAside;
+  // Open for reading only: the file of an older schema the storage would not
+  // let us migrate, its missing columns read as their defaults (`fault` says why).
+  bool readOnly = false;
+  // Installed works put back on the shelf of the database made anew.
+  size_t restoredWorks = 0;
 
   // What the user is told, "" when all went well.
   std::string message() const;
@@ -26,9 +31,11 @@ struct LXUserDatabaseOpening {
 
 // The user database's schema and how any older database reaches it: version 3
 // in `user_version`, reached from 0, 1 or 2 by steps that all run in one
-// transaction. A file whose schema cannot be brought there (damaged, or of a
-// version this program does not know) is moved aside (with its journal) and a
-// new one is built; a file the storage will not let us migrate stays as it is.
+// transaction. The schema is checked on every open, since SQLite answers the
+// version from the header of a file whose schema or end is lost. A file whose
+// schema cannot be brought there (damaged, or of a version this program does
+// not know) is moved aside (with its journal) and a new one is built; a file
+// the storage will not let us migrate stays as it is and is read as it is.
 class LXMigration {
  public:
   static constexpr int32_t kSchemaVersion = 3;
@@ -50,7 +57,12 @@ class LXMigration {
   static bool _lx_reallyOpenUserDatabaseAtPath(const std::string& path, DBDatabase& database = DBDatabase::shared(),
                                                std::optional<int32_t>* foundVersion = nullptr,
                                                StorageFault* fault = nullptr);
-  // The migration of an open connection; on success `version` is 3.
+  // Opens a file of an older schema as it is, for reading: every table of the
+  // current schema answers, a column the file lacks as its default.
+  static bool _lx_openOlderSchemaAsItIs(const std::string& path, DBDatabase& database);
+  // The migration of an open connection; on success `version` is 3. A step's
+  // column the file already holds is skipped, so a file whose version lags
+  // its tables keeps its rows.
   static bool _lx_migrateDatabase(SQLiteConnection& db, int32_t& version);
   // The same with other steps (a step may span several versions). On failure
   // `failureCode` holds SQLite's result code of what failed (0 for a version

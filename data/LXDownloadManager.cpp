@@ -49,30 +49,6 @@ Ref<HTTPSessionManager> makeDownloadSession() {
   return session;
 }
 
-std::optional<std::string> manifestText(const Value& manifest, std::string_view key) {
-  const Value& value = manifest[key];
-  if (!value.isString() || value.string().empty()) return std::nullopt;
-  return value.string();
-}
-
-// Title, subtitle, author and translator, each followed by its Latin form when
-// that differs, so that a search in Latin letters finds a Han title.
-std::string descriptiveIndexingText(const Value& manifest) {
-  std::string text;
-  for (const char* key : {"title", "subtitle", "author", "translator"}) {
-    std::optional<std::string> value = manifestText(manifest, key);
-    if (!value) continue;
-    std::vector<std::string> parts{*value};
-    std::optional<std::string> latin = zk_stringByTransliteratingHanToLatinAndRemovingNonSpacingMarks(*value);
-    if (latin && !latin->empty() && *latin != *value) parts.push_back(*latin);
-    for (const std::string& part : parts) {
-      if (!text.empty()) text += "\u200b";
-      text += part;
-    }
-  }
-  return text;
-}
-
 }  // namespace
 
 Ref<LXDownloadManager> LXDownloadManager::initWithAPISession(Ref<LXAPISession> apiSession,
@@ -382,13 +358,7 @@ void LXDownloadManager::downloadOperationDidRetrieveManifest(LXDownloadOperation
   Ref<LXWorks> works = LXWorks::worksWithID(id);
   works->setManifest(manifest);
   if (Ref<LXLocalShelfItem> item = localShelfManager_->itemWithPublicationID(id)) {
-    item->setTitle(works->title());
-    std::optional<std::string> cover;
-    if (std::optional<std::string> text = works->coverURL())
-      if (Ref<NSURL> url = NSURL::URLWithString(*text)) cover = url->absoluteString();
-    item->setCoverURL(cover);
-    item->setSample(works->isComposite() ? false : !works->isFullVersion());
-    item->setDescriptiveIndexingText(descriptiveIndexingText(manifest));
+    LXLocalShelfManager::describeItemWithWorks(*item, *works);
     localShelfManager_->updateItem(item);
   }
   NSNotificationCenter::defaultCenter()->postNotification(NSNotification::create(

@@ -4,12 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <unordered_set>
 
+#include "app/LXFileRouter.h"
+#include "data/LXWorks.h"
 #include "foundation/ZKStringComponents.h"
 #include "foundation/ZKStringUtilities.h"
 #include "platform/dispatch/MainThread.h"
+#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/net/NSURL.h"
 
 void LXLocalShelfItem_DATE_MAX(SQLiteFunctionContext& context) {
   double latest = NAN;
@@ -156,6 +161,46 @@ LXLocalShelfManager::Items LXLocalShelfManager::removeItemsWithPublicationIDs(
   });
   database_.endBatchAndNotify();
   return removed;
+}
+
+void LXLocalShelfManager::describeItemWithWorks(LXLocalShelfItem& item, LXWorks& works) {
+  item.setTitle(works.title());
+  std::optional<std::string> cover;
+  if (std::optional<std::string> text = works.coverURL())
+    if (Ref<NSURL> url = NSURL::URLWithString(*text)) cover = url->absoluteString();
+  item.setCoverURL(cover);
+  item.setSample(works.isComposite() ? false : !works.isFullVersion());
+  item.setDescriptiveIndexingText(works.descriptiveIndexingText());
+}
+
+LXLocalShelfManager::Items LXLocalShelfManager::restoreItemsOfInstalledWorks(const LXFileRouter& router) {
+  Items restored;
+  std::optional<std::string> root = router.rootPathForWorks();
+  if (!root) return restored;
+  static const std::string kPrefix = "works_";
+  std::vector<uint64_t> installed;
+  for (const std::string& name : NSFileManager::defaultManager()->contentsOfDirectoryAtPath(*root)) {
+    if (!name.starts_with(kPrefix) || name.size() == kPrefix.size() ||
+        name.find_first_not_of("0123456789", kPrefix.size()) != std::string::npos)
+      continue;
+    uint64_t id = std::strtoull(name.c_str() + kPrefix.size(), nullptr, 10);
+    if (id == 0 || itemWithPublicationID(id)) continue;
+    if (LXWorks::worksWithID(id)->status() & LXWorksStatusInstalled) installed.push_back(id);
+  }
+  std::sort(installed.begin(), installed.end());
+  database_.beginBatch();
+  database_.inTransaction([&] {
+    for (uint64_t id : installed) {
+      Ref<LXLocalShelfItem> item = addItemWithPublicationID(id);
+      if (!item) continue;
+      item->setState(LXLocalShelfItemStateDownloaded);
+      describeItemWithWorks(*item, *LXWorks::worksWithID(id));
+      if (updateItem(item)) restored.push_back(std::move(item));
+    }
+    return true;
+  });
+  database_.endBatchAndNotify();
+  return restored;
 }
 
 bool LXLocalShelfManager::updateItem(const Ref<LXLocalShelfItem>& item) {

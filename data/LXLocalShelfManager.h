@@ -15,6 +15,9 @@
 #include "platform/foundation/NSNotification.h"
 #include "platform/sqlite/DBDatabase.h"
 
+class LXFileRouter;
+class LXWorks;
+
 // Posted on the main thread with the shelf manager as object and a DBRowSet of
 // the affected items under LXLocalShelfManagerItemsSetUserInfoKey.
 inline constexpr const char* LXLocalShelfManagerDidAddItemsNotification = "LXLocalShelfManagerDidAddItemsNotification";
@@ -63,6 +66,12 @@ class LXLocalShelfManager : public NSObject {
   // The batch forms post one notification per kind; empty input opens no batch.
   Items addItemsWithPublicationIDs(const std::vector<uint64_t>& publicationIDs);
   Items removeItemsWithPublicationIDs(const std::vector<uint64_t>& publicationIDs);
+  // Puts every works installed under the router's home back on the shelf, as
+  // downloaded and described by its manifest: the shelf of a database made
+  // anew after a damaged one went aside. Works on the shelf already are left.
+  Items restoreItemsOfInstalledWorks(const LXFileRouter& router);
+  // The item's title, cover, sample flag and search text, from the works' manifest.
+  static void describeItemWithWorks(LXLocalShelfItem& item, LXWorks& works);
   // Saves the item; true when saved or unchanged.
   bool updateItem(const Ref<LXLocalShelfItem>& item);
   // The number of items updateItem answered true for.

@@ -13,6 +13,12 @@ void LXLocalUserRuntime::registerWithAppContext() {
 
 LXLocalUserRuntime::LXLocalUserRuntime(const Ref<LXAppContext>& context) {
   shelfManager_ = LXLocalShelfManager::create();
+  // The database was made anew after the old one went aside: the books still
+  // on disk go back on the shelf before the managers start, so that the sync
+  // finds them without refresh times and fetches their notes.
+  const LXUserDatabaseOpening& opening = context->userDatabaseOpening();
+  if (opening.opened && !opening.keptAside.empty() && context->fileManager())
+    context->noteRestoredShelfItems(shelfManager_->restoreItemsOfInstalledWorks(*context->fileManager()->router()).size());
   // 6. The download manager, over the session, the file manager and the shelf.
   downloadManager_ = LXDownloadManager::initWithAPISession(context->apiSession(), context->fileManager(), shelfManager_);
   downloadManager_->setAllowsCDN(true);

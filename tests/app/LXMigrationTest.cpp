@@ -323,18 +323,20 @@ TEST_F(LXMigrationTest, AnUnmigratableDatabaseIsMovedAsideWithItsJournalAndRebui
          db->setUserVersion(-1);
        },
        "-1", "Unrecognized schema version -1."},
-      {"a failing step from 1 to 2",
+      {"a failing step from 2 to 3",
        [](const std::string& path) {
          auto db = SQLiteConnection::open(path);
-         for (const auto& sql : LXMigration::_lx_SQLStatementsForMigrationFromVersion0ToVersion1()) db->execute(sql);
-         db->execute("ALTER TABLE LXAnnotation ADD COLUMN userID INTEGER");
+         for (int32_t v = 0; v < 2; ++v) {
+           const auto statements = LXMigration::statementsForMigration(v, v + 1);
+           for (const auto& sql : *statements) db->execute(sql);
+         }
+         db->execute("DROP TABLE LXLocalShelfItem");
          db->execute("CREATE TABLE keep (x)");
-         db->setUserVersion(1);
+         db->setUserVersion(2);
        },
-       "1",
-       "Failed to execute SQL statement \"ALTER TABLE `LXAnnotation` ADD COLUMN `userID` INTEGER NOT NULL DEFAULT "
-       "0\" due to \"duplicate column name: userID\" (errorCode=1).",
-       false},
+       "2",
+       "Failed to execute SQL statement \"ALTER TABLE `LXLocalShelfItem` ADD COLUMN `readingProgressPercentage` REAL "
+       "DEFAULT NULL\" due to \"no such table: LXLocalShelfItem\" (errorCode=1)."},
       {"a file that is no database", [](const std::string& path) { writeTextFile(path, std::string(4096, 'z')); },
        "unknown", nullptr},
   };
@@ -372,10 +374,9 @@ TEST_F(LXMigrationTest, AnUnmigratableDatabaseIsMovedAsideWithItsJournalAndRebui
       auto aside = SQLiteConnection::open(place.file(files[1]));
       EXPECT_EQ(aside->userVersion(), std::stoi(c.asideVersion));
       EXPECT_EQ(aside->scalar("SELECT COUNT(*) FROM keep"), Value(0));
-      if (std::string(c.asideVersion) == "1") {
-        // The failed step was rolled back: annotationID was never added.
-        auto columns = aside->query("PRAGMA table_info(LXAnnotation)");
-        EXPECT_EQ(columns->size(), 19u);
+      if (std::string(c.asideVersion) == "2") {
+        // The failed step was rolled back: no table was made in its place.
+        EXPECT_EQ(aside->scalar("SELECT COUNT(*) FROM sqlite_master WHERE name = 'LXLocalShelfItem'"), Value(0));
       }
     }
     if (c.logLine) {
@@ -491,10 +492,42 @@ TEST(LXMigrationStorageFaultTest, AStorageThatRefusesTheMigrationKeepsTheFileAsI
     storage.setFault(c.fault);
     DBDatabase database;
     LXUserDatabaseOpening opening = LXMigration::lx_openUserDatabaseAtPath(path, database);
-    EXPECT_FALSE(opening.opened);
-    EXPECT_FALSE(database.isOpen());
+    // An older schema is read as it is, its missing columns as their defaults
+    // (the empty file of a new user, which rowsOf made, reads as no rows).
+    const bool readable = c.version != 4;
+    EXPECT_EQ(opening.opened, readable);
+    EXPECT_EQ(database.isOpen(), readable);
+    EXPECT_EQ(opening.readOnly, readable);
     EXPECT_EQ(opening.fault, c.told);
     EXPECT_NE(opening.message().find(describeStorageFault(c.told)), std::string::npos) << opening.message();
+    if (readable) {
+      EXPECT_NE(opening.message().find(c.told == StorageFault::diskFull
+                                           ? "changes cannot be saved until space is freed"
+                                           : "changes cannot be saved until the storage takes writes again"),
+                std::string::npos)
+          << opening.message();
+    }
+    if (readable && c.version == 0) {
+      EXPECT_TRUE(database.query("SELECT * FROM LXLocalShelfItem").empty());
+      EXPECT_TRUE(database.query("SELECT * FROM LXAnnotation").empty());
+      database.close();
+    }
+    if (readable && c.version > 0) {
+      auto shelf = database.query("SELECT title, readingProgressPercentage, state FROM LXLocalShelfItem");
+      ASSERT_EQ(shelf.size(), 1u);
+      EXPECT_EQ(shelf[0].at("title"), Value("书"));
+      EXPECT_TRUE(shelf[0].at("readingProgressPercentage").isNull());
+      auto notes = database.query("SELECT note, userID, annotationID, noteUpdateTime FROM LXAnnotation WHERE deleted = 0");
+      ASSERT_EQ(notes.size(), 1u);
+      EXPECT_EQ(notes[0].at("note"), Value("a note"));
+      EXPECT_EQ(notes[0].at("userID"), Value(0));
+      EXPECT_TRUE(notes[0].at("noteUpdateTime").isNull());
+      EXPECT_EQ(database.query("SELECT * FROM LXBookmark").size(), 1u);
+      EXPECT_EQ(database.query("SELECT * FROM LXProgress WHERE worksID = 7").size(), 1u);
+      // A change is refused, never taken into memory as if saved.
+      EXPECT_FALSE(database.executeUpdate("UPDATE LXLocalShelfItem SET title = 'x'"));
+      database.close();
+    }
     auto files = filesIn(place.path());
     if (c.version == 4) {
       // Moved aside; no database (least of all an empty one) in its place.
@@ -527,6 +560,60 @@ TEST(LXMigrationStorageFaultTest, AStorageThatRefusesTheMigrationKeepsTheFileAsI
     if (c.version == 4) {
       EXPECT_TRUE(bytesOf(place.file(files[0])) == bytesBefore) << "the kept file changed";
     }
+  }
+}
+
+// A file whose version lags its tables: an earlier build added a column
+// without writing the version, or a copy was restored over a newer file.
+struct LaggingCase {
+  int32_t version;
+  std::vector<std::string> aheadStatements;  // what the file already holds of later steps
+};
+
+TEST(LXMigrationLaggingVersionTest, AStepWhoseColumnIsThereAlreadyIsSkippedAndTheRowsStay) {
+  const std::string userID = "ALTER TABLE `LXAnnotation` ADD COLUMN `userID` INTEGER NOT NULL DEFAULT 0";
+  const std::string shelfPercentage = LXMigration::_lx_SQLStatementsForMigrationFromVersion2ToVersion3()[0];
+  const auto allOfVersion2 = LXMigration::_lx_SQLStatementsForMigrationFromVersion1ToVersion2();
+  std::vector<std::string> allAhead = allOfVersion2;
+  allAhead.push_back(shelfPercentage);
+  const LaggingCase cases[] = {
+      {1, {userID}}, {1, allOfVersion2}, {1, allAhead}, {2, {shelfPercentage}}, {0, allAhead},
+  };
+  ScopedAppHome home;
+  for (const auto& c : cases) {
+    SCOPED_TRACE("version " + std::to_string(c.version) + " holding " + std::to_string(c.aheadStatements.size()) +
+                 " later columns");
+    TempDir place;
+    const std::string path = place.file("db.sqlite");
+    const bool holdsUserID =
+        std::find(c.aheadStatements.begin(), c.aheadStatements.end(), userID) != c.aheadStatements.end();
+    makeUserFile(path, c.version == 0 ? 1 : c.version);
+    {
+      auto db = SQLiteConnection::open(path);
+      for (const std::string& sql : c.aheadStatements) ASSERT_TRUE(db->execute(sql)) << sql;
+      if (holdsUserID) ASSERT_TRUE(db->execute("UPDATE LXAnnotation SET userID = 1001"));
+      ASSERT_TRUE(db->setUserVersion(c.version));
+    }
+    DBDatabase database;
+    LXUserDatabaseOpening opening = LXMigration::lx_openUserDatabaseAtPath(path, database);
+    ASSERT_TRUE(opening.opened);
+    EXPECT_EQ(opening.message(), "");
+    EXPECT_TRUE(opening.keptAside.empty());
+    EXPECT_TRUE(LXMigration::unmigratedPaths(path).empty());
+    EXPECT_EQ(database.query("PRAGMA user_version").at(0).at("user_version"), Value(3));
+    auto notes = database.query("SELECT note, userID, annotationID, pendingSocialSharingItems FROM LXAnnotation");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].at("note"), Value("a note"));
+    // A value written into a column the file held already is kept.
+    EXPECT_EQ(notes[0].at("userID"), Value(holdsUserID ? 1001 : 0));
+    EXPECT_EQ(notes[0].at("annotationID"), Value(0));
+    auto shelf = database.query("SELECT title, readingProgressPercentage FROM LXLocalShelfItem");
+    ASSERT_EQ(shelf.size(), 1u);
+    EXPECT_EQ(shelf[0].at("title"), Value("书"));
+    EXPECT_TRUE(shelf[0].at("readingProgressPercentage").isNull());
+    EXPECT_EQ(database.query("SELECT * FROM LXBookmark").size(), 1u);
+    EXPECT_EQ(database.query("SELECT * FROM LXProgress").size(), 1u);
+    database.close();
   }
 }
 

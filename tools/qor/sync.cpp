@@ -36,7 +36,8 @@ struct Snapshot {
     DBDatabase& database = DBDatabase::shared();
     return {countsOf<LXAnnotation>(database), countsOf<LXBookmark>(database), progressCounts(database)};
   }
-  // A count fails once the user's database is closed: the session ended.
+  // A count fails once the user's database is closed (the session ended) or
+  // when its file cannot be read.
   bool isReadable() const {
     for (const KindCounts* kind : {&annotation, &bookmark, &progress})
       if (kind->rows < 0 || kind->unsynced < 0) return false;
@@ -104,8 +105,11 @@ int sync(const QorArguments& args) {
     uint64_t queries = ask ? manager->completedQueries() : 0;
     if (!runRound(manager, queries, ask)) return qorFailure(kName, "the round did not end in time");
     Snapshot after = Snapshot::take();
-    if (!before.isReadable() || !after.isReadable() || !context->user())
+    if (!context->user())
       return qorFailure(kName, "the session ended during the round (the server withdrew the sign-in)");
+    // Signed in still: the rows are what could not be read, not the session.
+    if (!before.isReadable() || !after.isReadable())
+      return qorFailure(kName, "the user's database cannot be read: it may be damaged");
     Tallies now = Tallies::take(*manager);
     const std::string refusal = userStorageRefusal(context);
     const bool unstored = !refusal.empty();

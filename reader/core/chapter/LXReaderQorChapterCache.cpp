@@ -239,8 +239,21 @@ bool LXReaderQorChapterCache::isValid() {
     return false;
   if (!VXEntity::validateEntityVersionOfPath(*directory)) return false;
   std::optional<std::string> package = packageStamp();
-  return !package ||
-         VXEntity::extendedAttributeStringForKey(LXReaderQorChapterCachePackageAttributeName, *directory) == package;
+  if (package &&
+      VXEntity::extendedAttributeStringForKey(LXReaderQorChapterCachePackageAttributeName, *directory) != package)
+    return false;
+  // Whole by its stamps, but files cut or damaged since their build must be
+  // built again from the package, not read: the entity has to open, and its
+  // last paragraph (the first a cut file loses) to read with its block id.
+  // Kept once opened, as the reader asks for it next.
+  std::lock_guard lock(mutex_);
+  Ref<VXEntity> opened = entityLocked();
+  if (!opened) return false;
+  const uint64_t count = opened->numberOfParagraphs();
+  if (count == 0 || opened->blockIDForParagraphAtIndex(count - 1) != UINT64_MAX) return true;
+  LXReaderQorLogWarning("The entity at \"%s\" is damaged; it is built again.", directory->c_str());
+  purgeLocked();
+  return false;
 }
 
 void LXReaderQorChapterCache::writePackageStamp(const std::optional<std::string>& stamp, const std::string& directory) {

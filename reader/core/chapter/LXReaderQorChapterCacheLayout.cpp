@@ -1,5 +1,8 @@
 // The layouts of a chapter cache: the layout engine class, the layout of one
 // content style, the four layouts of a full build, and the full build itself.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -142,6 +145,19 @@ struct MemoryLayouts {
   }
 };
 
+// Removes the layout file of the engine's identifier when there is one; false
+// when there was none (a size laid out for the first time).
+bool dropDamagedLayoutFile(const std::string& directory, const _LXVXLayoutEngine& engine) {
+  std::optional<std::string> identifier = engine.layoutIdentifier();
+  if (!identifier) return false;
+  // The name the engine gives the file of that identifier.
+  const std::string path = directory + "/" + *identifier + ".veltrix-layout";
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  HVKLogger::sharedLogger()->logWithLevel(4, "The layout cache at \"%s\" is damaged; it is made again.", path.c_str());
+  return ::unlink(path.c_str()) == 0;
+}
+
 }  // namespace
 
 void LXReaderQorChapterCache::forgetMemoryLayouts(const std::string& directory) { MemoryLayouts::shared().forget(directory); }
@@ -162,8 +178,19 @@ Ref<_LXVXLayoutEngine> LXReaderQorChapterCache::layoutEngine() {
   layoutEngine_->setPrefersGalleryMode(prefersGallery(chapter()));
   std::optional<std::string> directory = cacheDirectory();
   if (!directory || !layoutEngine_->readLayoutFromDirectory(*directory)) {
-    layoutEngine_ = directory ? MemoryLayouts::shared().find(MemoryLayouts::key(*directory, *layoutEngine_)) : nullptr;
+    Ref<_LXVXLayoutEngine> refused = layoutEngine_;
+    layoutEngine_ = directory ? MemoryLayouts::shared().find(MemoryLayouts::key(*directory, *refused)) : nullptr;
     if (layoutEngine_) return layoutEngine_;
+    // A file that is there and was refused is damaged, not the book: it is
+    // dropped and the layout made again from the entity, in this run.
+    if (directory && dropDamagedLayoutFile(*directory, *refused) && buildLayoutForCurrentContentStyle()) {
+      Ref<_LXVXLayoutEngine> again = _LXVXLayoutEngine::layoutEngineWithEntity(entity);
+      if (again) {
+        again->setPrefersGalleryMode(prefersGallery(chapter()));
+        if (again->readLayoutFromDirectory(*directory)) return layoutEngine_ = again;
+        if ((layoutEngine_ = MemoryLayouts::shared().find(MemoryLayouts::key(*directory, *again)))) return layoutEngine_;
+      }
+    }
     // Every first opening of a size finds no layout yet; a damaged file is
     // reported by the engine as it reads it.
     LXReaderQorLogDebug(

@@ -374,7 +374,8 @@ TEST_P(ChapterCacheTest, ADamagedCacheIsLoggedUnstampedAndRebuilt) {
        [&] { return !cache->blockInfoWithID(12).isNull(); }, "Malformed block info for block #12.", false},
       {"an entity file cut before its table",
        [&] { cutFile(cacheDirectory + "/paragraph.veltrix-entity", 4); },
-       [&] { return cache->entity() != nullptr; }, "Failed to load entity from directory at", false},
+       // An entity that does not open makes the cache invalid, so that it is built again.
+       [&] { return cache->entity() != nullptr; }, "Failed to load entity from directory at", true},
       {"an entity file cut in half",
        [&] { cutFile(cacheDirectory + "/paragraph.veltrix-entity", 2); },
        [&] { return cache->blockIDsForContainerWithID(7).has_value(); }, "Malformed chapter cache.", true},
@@ -609,6 +610,67 @@ TEST_P(ChapterCacheTest, AFullBuildLaysOutTheFourContentStylesInOrder) {
     }
     EXPECT_TRUE(engine->isValid());
   }
+}
+
+// A layout file with flipped bytes (or cut short) is damage of the cache, not
+// of the book: it is dropped and laid out again from the entity at once.
+TEST_P(ChapterCacheTest, ADamagedLayoutFileIsMadeAgainInTheSameRun) {
+  struct Damage {
+    const char* what;
+    std::function<void(std::string& bytes)> apply;
+  };
+  const Damage damages[] = {
+      {"bytes flipped", [](std::string& bytes) {
+         for (size_t i = 8; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(~bytes[i]);
+       }},
+      {"cut to half", [](std::string& bytes) { bytes.resize(bytes.size() / 2); }},
+  };
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    ReaderLogCapture log;
+    Ref<LXChapter> chapter = fixtureChapter();
+    Ref<LXReaderQorChapterCache> cache = LXReaderQorChapterGetCache(chapter);
+    ASSERT_TRUE(cache->buildEntity());
+    CurrentStyle style(LXReaderStyleContentStyleTypeLarge);
+    ASSERT_TRUE(cache->buildLayoutForCurrentContentStyle());
+    const std::string file = cacheDirectory + "/Large-331x589-2x.veltrix-layout";
+    std::string bytes = readTextFile(file);
+    const std::string sound = bytes;
+    damage.apply(bytes);
+    writeTextFile(file, bytes);
+    // A later opening of the chapter reads the file again.
+    Ref<_LXVXLayoutEngine> engine = LXReaderQorChapterGetCache(fixtureChapter())->layoutEngine();
+    ASSERT_TRUE(engine);
+    Ref<_LXVXLayoutEngine> fresh = _LXVXLayoutEngine::layoutEngineWithEntity(cache->entity());
+    ASSERT_TRUE(fresh->layout());
+    EXPECT_EQ(engine->numberOfPages(), fresh->numberOfPages());
+    EXPECT_TRUE(readTextFile(file) == sound) << "the file is written again as it was";
+    EXPECT_TRUE(log.contains("is damaged; it is made again."));
+    EXPECT_EQ(layoutFilesIn(cacheDirectory), Names{"Large-331x589-2x.veltrix-layout"});
+    EXPECT_TRUE(cache->evict());
+  }
+}
+
+// Entity files cut short after their build leave the stamps whole: the cache
+// says it is not valid, so the reader builds it again from the package.
+TEST_P(ChapterCacheTest, EntityFilesCutShortMakeTheCacheInvalid) {
+  Ref<LXChapter> chapter = fixtureChapter();
+  Ref<LXReaderQorChapterCache> cache = LXReaderQorChapterGetCache(chapter);
+  ASSERT_TRUE(cache->buildEntity());
+  ASSERT_TRUE(cache->isValid());
+  const uint64_t paragraphs = cache->entity()->numberOfParagraphs();
+  for (const char* name : {"/paragraph.veltrix-entity", "/string.veltrix-entity"}) {
+    std::string bytes = readTextFile(cacheDirectory + name);
+    bytes.resize(bytes.size() / 2);
+    writeTextFile(cacheDirectory + name, bytes);
+  }
+  Ref<LXChapter> again = fixtureChapter();
+  Ref<LXReaderQorChapterCache> reopened = LXReaderQorChapterGetCache(again);
+  EXPECT_FALSE(reopened->isValid());
+  ASSERT_TRUE(reopened->evict());
+  ASSERT_TRUE(reopened->buildEntity());
+  ASSERT_TRUE(reopened->isValid());
+  EXPECT_EQ(reopened->entity()->numberOfParagraphs(), paragraphs);
 }
 
 TEST_P(ChapterCacheTest, AnEntityBuildLaysOutOneStyleOnDemand) {
