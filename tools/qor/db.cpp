@@ -19,7 +19,8 @@ int run(const QorArguments& args) {
     LXUserDatabaseOpening opening = LXMigration::lx_openUserDatabaseAtPath(path, database);
     database.close();
     if (!opening.message().empty()) std::fprintf(stderr, "qor db: %s\n", opening.message().c_str());
-    migrated = opening.opened;
+    // A file the storage would not let us migrate is open for reading, as it was.
+    migrated = opening.opened && opening.fault == StorageFault::none;
     if (!migrated && opening.message().empty()) std::fprintf(stderr, "qor db: the database could not be migrated\n");
   }
   // Kept-aside files are named even when no database is left to show.
