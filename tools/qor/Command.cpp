@@ -108,3 +108,8 @@ int qorFailure(const char* commandName, const std::string& message) {
   std::fprintf(stderr, "qor %s: %s\n", commandName, message.c_str());
   return 1;
 }
+
+int qorMisuse(const char* commandName, const std::string& message) {
+  qorFailure(commandName, message);
+  return 2;
+}

@@ -98,3 +98,5 @@ bool qorSplitArguments(const QorCommand& command, const std::vector<std::string>
 int qorUsageError(const QorCommand& command);
 // Prints "qor NAME: MESSAGE" to stderr and returns 1.
 int qorFailure(const char* commandName, const std::string& message);
+// The same for arguments the command cannot take, returning 2 as a misuse does.
+int qorMisuse(const char* commandName, const std::string& message);
