@@ -504,8 +504,10 @@ TEST_F(LXAppDelegateTest, AFatalErrorJoinsTheCrashReportersLogAndIsKeptAsAReport
 
 // A gift bought as the app was killed: the purchase reached the server, whose
 // answer never came back. The next start asks what became of it.
-class LXAppDelegateGiftOutcomeTest : public LXAppDelegateCouponTest {
+class LXAppDelegateGiftOutcomeTest : public LXAppDelegateCouponTest,
+                                     public ::testing::WithParamInterface<const char*> {
  protected:
+  ScopedDeviceProfile device{GetParam()};
   uint64_t credit() const {
     return server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(1001); });
   }
@@ -528,16 +530,19 @@ class LXAppDelegateGiftOutcomeTest : public LXAppDelegateCouponTest {
     EXPECT_TRUE(pumpMainUntil([&] { return server->heldRequestCount() == 1; }));
     return task;
   }
+  // Bars put up since the test began: one an earlier test left fading says nothing of this one.
   size_t barsSaying(const std::string& text) const {
     size_t count = 0;
     for (const auto& bar : LXReaderOneShotAlertController::oneShotAlertControllers())
-      if (bar->title() == text) ++count;
+      if (bar->title() == text && std::find(earlierBars.begin(), earlierBars.end(), bar) == earlierBars.end()) ++count;
     return count;
   }
+  const std::vector<Ref<LXReaderOneShotAlertController>> earlierBars =
+      LXReaderOneShotAlertController::oneShotAlertControllers();
   static constexpr const char* kTold = "A gift of “A Priced Novel” bought as the app closed went through: it is in My Gifts";
 };
 
-TEST_F(LXAppDelegateGiftOutcomeTest, AGiftChargedAfterTheAppDiedIsToldOnceAtTheNextStart) {
+TEST_P(LXAppDelegateGiftOutcomeTest, AGiftChargedAfterTheAppDiedIsToldOnceAtTheNextStart) {
   signIn("reader", "fixture-pass-1");
   const uint64_t before = credit(), packsBefore = packs();
   Ref<LXAPITask> task = sendHeldGift();
@@ -565,7 +570,7 @@ TEST_F(LXAppDelegateGiftOutcomeTest, AGiftChargedAfterTheAppDiedIsToldOnceAtTheN
 
 // Asked about while the purchase is still on its way: the answer "nothing
 // bought" holds, and the purchase that arrives later buys nothing.
-TEST_F(LXAppDelegateGiftOutcomeTest, AGiftStillOnItsWayWhenAskedAboutIsNeverCharged) {
+TEST_P(LXAppDelegateGiftOutcomeTest, AGiftStillOnItsWayWhenAskedAboutIsNeverCharged) {
   signIn("reader", "fixture-pass-1");
   const uint64_t before = credit(), packsBefore = packs();
   int64_t refusal = 0;
@@ -583,5 +588,8 @@ TEST_F(LXAppDelegateGiftOutcomeTest, AGiftStillOnItsWayWhenAskedAboutIsNeverChar
   EXPECT_EQ(credit(), before);
   EXPECT_EQ(pending(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(OnEachDevice, LXAppDelegateGiftOutcomeTest, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const auto& info) { return std::string(info.param) == "ipad" ? "tablet" : "phone"; });
 
 }  // namespace
