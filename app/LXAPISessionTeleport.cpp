@@ -11,6 +11,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUUID.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/net/NSURLError.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/CompilerWorkarounds.h"
 
@@ -411,30 +412,72 @@ Ref<LXAPITask> getWorksEtagsWithID(const Session& s, uint64_t worksID, Success s
 
 // --- Purchases
 
+namespace {
+
+Success announcingWorksPurchase(const Session& s, uint64_t worksID, Success success) {
+  Weak<LXAPISession> weak = s;
+  return then(
+      [weak, worksID](const Value&) {
+        auto session = weak.lock();
+        if (session) {
+          flushWorksProfileCacheWithID(session, worksID);
+          LXTeleportSharedServices().refreshUser(session);
+        }
+        LXCreditManager::defaultManager()->refreshBalance();
+        LXTeleportSharedServices().logEvent("buy", Value::dictionary({{"works_id", number(worksID)}}));
+        post(LXTeleportDidPurchase, Value::dictionary({{"worksID", number(worksID)}}));
+      },
+      std::move(success));
+}
+
+// The connection broke, or went silent, after the request went out: the
+// server may have acted on it before its answer was lost.
+bool answerWasLost(const Ref<NSError>& error) {
+  return error && error->domain() == NSURLErrorDomain &&
+         (error->code() == NSURLErrorNetworkConnectionLost || error->code() == NSURLErrorTimedOut);
+}
+
+// Asks past the profile cache (a cached "not owned" is the word from before
+// the purchase) whether the works is owned now, and runs `bought` with the
+// profile, `failure` with `error` when it is not, or with an error of the
+// unknown-outcome domain when the server says neither.
+void settleWorksPurchase(const Session& s, uint64_t worksID, const Ref<NSError>& error, Success bought, Failure failure) {
+  s->GET(
+      path("works/", worksID), Value::dictionary({{"x_includes", "id,has_owned"}}),
+      [error, bought, failure](const Ref<LXAPITask>& task, const Ref<NSHTTPURLResponse>&, const Value& reply) {
+        const Value owned = reply.isDictionary() ? reply["has_owned"] : Value();
+        if (owned.isBool() && owned.asBool()) {
+          if (bought) bought(task, nullptr, reply);
+        } else if (failure) {
+          failure(task, owned.isBool() ? error : NSError::create(kLXTeleportPurchaseOutcomeUnknownDomain, 0, Value()),
+                  nullptr, Value());
+        }
+      },
+      [failure](const Ref<LXAPITask>& task, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) {
+        if (failure) failure(task, NSError::create(kLXTeleportPurchaseOutcomeUnknownDomain, 0, Value()), nullptr, Value());
+      });
+}
+
+}  // namespace
+
 void purchaseWorksWithID(const Session& s, uint64_t worksID, bool secretly, Success success, Failure failure,
                          std::optional<uint64_t> amount) {
   Weak<LXAPISession> weak = s;
   Value parameters = Value::dictionary({{"secretly", flag(secretly)}});
   if (amount) parameters.set("amount", number(*amount));
-  s->POST(
-      path("credit/purchase/", worksID), parameters,
-      then(
-          [weak, worksID](const Value&) {
+  Success bought = announcingWorksPurchase(s, worksID, std::move(success));
+  s->POST(path("credit/purchase/", worksID), parameters, bought,
+          [weak, worksID, bought, failure = std::move(failure)](const Ref<LXAPITask>& task, const Ref<NSError>& error,
+                                                                const Ref<NSHTTPURLResponse>& response, const Value& reply) {
             auto session = weak.lock();
-            if (session) {
-              flushWorksProfileCacheWithID(session, worksID);
-              LXTeleportSharedServices().refreshUser(session);
-            }
-            LXCreditManager::defaultManager()->refreshBalance();
-            LXTeleportSharedServices().logEvent("buy", Value::dictionary({{"works_id", number(worksID)}}));
-            post(LXTeleportDidPurchase, Value::dictionary({{"worksID", number(worksID)}}));
-          },
-          std::move(success)),
-      [weak, worksID, failure = std::move(failure)](const Ref<LXAPITask>& task, const Ref<NSError>& error,
-                                                    const Ref<NSHTTPURLResponse>& response, const Value& reply) {
-        if (auto session = weak.lock()) flushWorksProfileCacheWithID(session, worksID);
-        if (failure) failure(task, error, response, reply);
-      });
+            if (session) flushWorksProfileCacheWithID(session, worksID);
+            if (answerWasLost(error) && session) return settleWorksPurchase(session, worksID, error, bought, failure);
+            if (failure) failure(task, error, response, reply);
+          });
+}
+
+void checkWorksPurchaseWithID(const Session& s, uint64_t worksID, Success success, Failure failure) {
+  settleWorksPurchase(s, worksID, nullptr, announcingWorksPurchase(s, worksID, std::move(success)), std::move(failure));
 }
 
 namespace {
@@ -489,11 +532,12 @@ void announceGiftPack(const Ref<LXAPISession>& session, uint64_t worksID, uint64
 
 Ref<LXAPITask> purchasePublicationGiftWithID(const Session& s, uint64_t worksID, uint64_t numberOfPublications,
                                              const std::string& message, uint64_t eventID, Completion completionHandler,
-                                             Failure failureHandler) {
+                                             Failure failureHandler, std::optional<uint64_t> amount) {
   Value parameters = Value::dictionary({{"works_id", std::to_string(worksID)},
                                         {"quantity", number(numberOfPublications)},
                                         {"message", message}});
   if (eventID != kAllOnes) parameters.set("event_id", std::to_string(eventID));
+  if (amount) parameters.set("amount", number(*amount));
   // Kept until the server's answer says what became of it: a purchase sent as
   // the app quits is found at the next start, and one bought again meanwhile
   // is answered with the pack the first made.

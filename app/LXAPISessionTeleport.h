@@ -139,12 +139,22 @@ void purchaseWorksWithID(const Session& s, uint64_t worksID, bool secretly, Succ
                          std::optional<uint64_t> amount = std::nullopt);
 // The server's refusal of a purchase whose amount is not its price: bill again.
 constexpr int64_t kPurchasePriceChangedCode = 132;
+// A purchase whose answer was lost is settled by asking whether the works is
+// owned now: owned, its success runs as if answered (reply: the profile); not
+// owned, its failure with the transport's error; no word from the server
+// either, its failure with an error of this domain: whether it went through
+// is not known yet.
+inline constexpr const char* kLXTeleportPurchaseOutcomeUnknownDomain = "LXTeleportPurchaseOutcomeUnknown";
+// Asks again after such a failure: owned, announced as a purchase and
+// `success`; not owned, `failure` with no error; unknown, as above.
+void checkWorksPurchaseWithID(const Session& s, uint64_t worksID, Success success, Failure failure);
 // `eventID` all ones: no event. The purchase carries a "request_key", kept
 // (under kLXPendingGiftPurchasesKey) until an answer tells its outcome; the
-// same purchase made again meanwhile sends the same key.
+// same purchase made again meanwhile sends the same key. `amount`: the total
+// in cents the buyer was shown, refused as a single works' is.
 Ref<LXAPITask> purchasePublicationGiftWithID(const Session& s, uint64_t worksID, uint64_t numberOfPublications,
                                              const std::string& message, uint64_t eventID, Completion completionHandler,
-                                             Failure failureHandler);
+                                             Failure failureHandler, std::optional<uint64_t> amount = std::nullopt);
 // Asks the server what became of the session user's gift purchases left
 // without an answer (the app quit or the connection broke): each pack made is
 // announced as a purchase is and handed to `bought`; a key the server made no

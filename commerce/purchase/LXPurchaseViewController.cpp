@@ -19,6 +19,7 @@
 #include "foundation/ZKTypedDictionaryReads.h"
 #include "net/shared/HVKJSONSerialization.h"
 #include "platform/dispatch/Clock.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/net/NSURLError.h"
 #include "platform/uikit/UIAccessibility.h"
@@ -62,6 +63,8 @@ constexpr size_t kMaximumBillTextBytes = size_t(1) << 20;
 // the button that opened the sheet (Check out sits where Pay does on a phone)
 // comes within about a second of it, one meant for Pay after the bill is read.
 constexpr double kPayArmingSeconds = 1.5;
+// How long after a purchase of unknown outcome the sheet asks the server again.
+constexpr double kOutcomeCheckSeconds = 5;
 constexpr const char* kAmountKeys[] = {"balance_to_use", "amount_to_pay", "discount_to_use", "credit_left"};
 
 Ref<UIColor> gray(double level) { return UIColor::colorWithRed(level / 255, level / 255, level / 255, 1); }
@@ -114,6 +117,29 @@ bool refusalAsksForANewBill(const Ref<NSHTTPURLResponse>& response, const Value&
   int64_t code = 0;
   if (!response || response->statusCode() != 400 || !zk_scanIntegerValue(reply, &code, "code")) return false;
   return code == kCodeNotEnoughCredit || code == Teleport::kPurchasePriceChangedCode;
+}
+
+// A line of the bill the page draws: the works' id and its title.
+bool isReadableWorksLine(const Value& line) {
+  const std::string* title = line.isDictionary() ? line["title"].stringIf() : nullptr;
+  return title && !title->empty() && line["id"].isNumber() && !line["id"].isBool();
+}
+
+// Whether a bill that lists works names at least one the sheet can draw: a
+// list of nulls would show the total over no works, and Pay would charge it.
+bool billNamesItsWorks(const Value& bill) {
+  const Value* list = bill.find("works_list");
+  if (!list || !list->isArray() || list->arrayItems().empty()) return true;
+  const auto& lines = list->arrayItems();
+  if (std::any_of(lines.begin(), lines.end(), isReadableWorksLine)) return true;
+  HVKLogger::sharedLogger()->logWithLevel(3, "The purchase sheet refuses a bill of %zu works lines, none readable", lines.size());
+  return false;
+}
+
+// A purchase sent whose answer was lost, and the server since said neither
+// bought nor not bought.
+bool outcomeIsUnknown(const Ref<NSError>& error) {
+  return error && error->domain() == Teleport::kLXTeleportPurchaseOutcomeUnknownDomain;
 }
 
 std::optional<NSDecimalNumber> decimalCents(uint64_t cents) { return NSDecimalNumber::cents(cents); }
@@ -426,7 +452,7 @@ void LXPurchaseViewController::loadBillInfo() {
       [weak, generation](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
         auto self = weak.lock();
         if (!self || generation != self->billGeneration_ || self->finished_) return;
-        if (!reply.isDictionary() || !billIsUsable(reply) || !billFitsTheSheet(reply))
+        if (!reply.isDictionary() || !billIsUsable(reply) || !billFitsTheSheet(reply) || !billNamesItsWorks(reply))
           return self->setShowsErrorView(true, true);
         // Nothing is left to pay for what the user owns already.
         if (self->billSaysOwned(reply)) return self->didFinishOwned();
@@ -469,8 +495,13 @@ void LXPurchaseViewController::loadWebView() {
 
 void LXPurchaseViewController::webViewDidFinishLoad(UIWebView&) {
   if (!bill_) return;
-  // A page that took no bill would leave the amount over a blank sheet.
-  if (!renderSections()) return setShowsErrorView(true, true);
+  // A page that took no bill would leave the amount over a blank sheet; the
+  // bill goes with it, so that trying again asks for it anew rather than fail
+  // the same way for good.
+  if (!renderSections()) {
+    bill_.reset();
+    return setShowsErrorView(true, true);
+  }
   setShowsActivityIndicatorView(false, true);
   billDrawnAt_ = Clock::currentTime();
 }
@@ -491,7 +522,7 @@ bool LXPurchaseViewController::renderSections() {
   if (const Value* list = sections.find("works_list"); list && list->isArray()) {
     Value works = Value::Array();
     for (const Value& item : list->arrayItems()) {
-      if (!item.isDictionary()) continue;
+      if (!isReadableWorksLine(item)) continue;
       Value copy = item;
       copy.set("works_type_name", localizedCategoryName());
       works.append(copy);
@@ -557,6 +588,7 @@ bool LXPurchaseViewController::showsErrorView() const {
 
 void LXPurchaseViewController::setShowsActivityIndicatorView(bool shows, bool animated) {
   if (!isViewLoaded() || shows == showsActivityIndicatorView()) return;
+  indicatorWanted_ = shows;
   if (shows) activityIndicatorView_->startAnimating();
   Weak<LXPurchaseViewController> weak = weakSelfAs<LXPurchaseViewController>();
   UIView::animateWithDuration(
@@ -569,14 +601,15 @@ void LXPurchaseViewController::setShowsActivityIndicatorView(bool shows, bool an
         self->webView_->setAlpha(shows ? 0 : 1);
         if (shows) self->errorView_->setAlpha(0);
       },
-      [weak, shows](bool) {
-        if (auto self = weak.lock(); self && !shows) self->activityIndicatorView_->stopAnimating();
+      [weak](bool) {
+        if (auto self = weak.lock(); self && !self->indicatorWanted_) self->activityIndicatorView_->stopAnimating();
       });
 }
 
 void LXPurchaseViewController::setShowsErrorView(bool shows, bool animated) {
   if (shows) billDrawnAt_.reset();
   if (!isViewLoaded() || shows == showsErrorView()) return;
+  if (shows) indicatorWanted_ = false;
   Weak<LXPurchaseViewController> weak = weakSelfAs<LXPurchaseViewController>();
   UIView::animateWithDuration(
       animated ? kFadeDuration : 0,
@@ -589,8 +622,11 @@ void LXPurchaseViewController::setShowsErrorView(bool shows, bool animated) {
         self->webView_->setAlpha(0);
         self->activityIndicatorView_->setAlpha(0);
       },
-      [weak, shows](bool) {
-        if (auto self = weak.lock(); self && shows) self->activityIndicatorView_->stopAnimating();
+      // A fade that ends after the next load began (Try again tapped during
+      // it) leaves that load's indicator turning: stopped, it would count as
+      // hidden, and the bill that came would never bring back page and Pay.
+      [weak](bool) {
+        if (auto self = weak.lock(); self && !self->indicatorWanted_) self->activityIndicatorView_->stopAnimating();
       });
 }
 
@@ -631,7 +667,9 @@ void LXPurchaseViewController::pay() {
   LXSimpleProgressHUD::showWithThemeStyle(themeStyle_);
   Weak<LXPurchaseViewController> weak = weakSelfAs<LXPurchaseViewController>();
   const Kind k = kind();
-  if (k == Kind::Cart) return payCart(purchasableIDs());
+  // The server charges what the sheet showed, or refuses.
+  const uint64_t shown = billCents(*bill_, "balance_to_use").value_or(0) + billCents(*bill_, "amount_to_pay").value_or(0);
+  if (k == Kind::Cart) return payCart(purchasableIDs(), shown);
   if (k == Kind::Gift) {
     auto gift = std::static_pointer_cast<LXPurchasablePlaceholderPublicationGift>(purchasable_);
     Teleport::purchasePublicationGiftWithID(
@@ -655,14 +693,13 @@ void LXPurchaseViewController::pay() {
           if (!self) return;
           if (refusalAsksForANewBill(response, reply)) return self->billAgainAfterRefusal();
           self->didFailWithError(error);
-        });
+        },
+        shown);
     return;
   }
   const std::string answer = webView_->stringByEvaluatingJavaScriptFromString("isPurchaseSecretly();").value_or("");
   std::string folded = answer;
   std::transform(folded.begin(), folded.end(), folded.begin(), [](unsigned char c) { return std::tolower(c); });
-  // The server charges what the sheet showed, or refuses.
-  const uint64_t shown = billCents(*bill_, "balance_to_use").value_or(0) + billCents(*bill_, "amount_to_pay").value_or(0);
   Teleport::purchaseWorksWithID(
       session, purchasableID(), folded == "true",
       [weak](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value&) {
@@ -680,19 +717,49 @@ void LXPurchaseViewController::pay() {
         const bool refused = response && response->statusCode() == 400 && zk_scanIntegerValue(reply, &code, "code");
         if (refused && code == kCodeAlreadyOwned) return self->didFinishOwned();
         if (refusalAsksForANewBill(response, reply)) return self->billAgainAfterRefusal();
+        if (outcomeIsUnknown(error)) return self->awaitPurchaseOutcome();
         self->didFailWithError(error);
       },
       shown);
 }
 
-void LXPurchaseViewController::payCart(const std::vector<uint64_t>& ids) {
+void LXPurchaseViewController::awaitPurchaseOutcome() {
+  // Pay stays off meanwhile: a second payment could charge twice.
+  paying_ = true;
+  LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString("purchase-view-controller.unknown-outcome-alert.title"),
+                                           themeStyle_);
+  Weak<LXPurchaseViewController> weak = weakSelfAs<LXPurchaseViewController>();
+  DispatchQueue::main()->after(kOutcomeCheckSeconds, [weak] {
+    if (auto self = weak.lock()) self->checkPurchaseOutcome();
+  });
+}
+
+void LXPurchaseViewController::checkPurchaseOutcome() {
+  auto session = LXAppContext::sharedContext()->apiSession();
+  if (!session || finished_) return;
+  Weak<LXPurchaseViewController> weak = weakSelfAs<LXPurchaseViewController>();
+  Teleport::checkWorksPurchaseWithID(
+      session, purchasableID(),
+      [weak](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value&) {
+        if (auto self = weak.lock()) self->didFinish();
+      },
+      [weak](const Ref<LXAPITask>&, const Ref<NSError>& error, const Ref<NSHTTPURLResponse>&, const Value&) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (outcomeIsUnknown(error)) return self->awaitPurchaseOutcome();
+        self->didFailWithError(error);
+      });
+}
+
+void LXPurchaseViewController::payCart(const std::vector<uint64_t>& ids, uint64_t shown) {
   auto session = LXAppContext::sharedContext()->apiSession();
   Value texts = Value::Array();
   for (uint64_t id : ids) texts.append(std::to_string(id));
   Weak<LXPurchaseViewController> weak = weakSelfAs<LXPurchaseViewController>();
   Weak<LXAPISession> weakSession = session;
   session->POST(
-      "credit/batch_purchase", Value::dictionary({{"works_ids", texts}}),
+      "credit/batch_purchase",
+      Value::dictionary({{"works_ids", texts}, {"amount", Value(static_cast<unsigned long long>(shown))}}),
       [weak, weakSession, ids](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
         // A success sells the whole cart; a server that sends "results" says
         // there what it sold (only the works it marks purchased) and why it

@@ -115,7 +115,10 @@ class LXPurchaseViewController : public UIViewController,
   void setShowsErrorView(bool shows, bool animated);
   void themeStyleDidChange();
   void pay();
-  void payCart(const std::vector<uint64_t>& ids);
+  void payCart(const std::vector<uint64_t>& ids, uint64_t shown);
+  // A purchase whose answer was lost and whose outcome the server did not tell yet.
+  void awaitPurchaseOutcome();
+  void checkPurchaseOutcome();
   // Dismisses the sheet, then shows `status` (the completion text by default).
   void didFinish(std::optional<std::string> status = std::nullopt);
   // Whether a single works' bill says the user owns it already.
@@ -139,6 +142,8 @@ class LXPurchaseViewController : public UIViewController,
   // Bills asked for since the last drop; an answer to an older one is stale.
   uint64_t billGeneration_ = 0;
   bool paying_ = false;
+  // Whether the last change asked for the activity indicator (the fades end later).
+  bool indicatorWanted_ = false;
   // The purchase went through (or nothing was left to buy): the sheet is going.
   bool finished_ = false;
   // When the held bill was drawn on the sheet with its amount, on the clock;

@@ -161,6 +161,12 @@ CurlTransfer::CurlTransfer(const NSURLRequest& request_, const std::string& peer
     curlLibrary().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     if (method != "POST") curlLibrary().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
+  // curl sends a request once more, unasked, when a kept-alive connection it
+  // reused dies before any answer; the server may have acted on the first
+  // (a purchase charged), so a request that is not safe to repeat goes out on
+  // a connection of its own and is sent once.
+  const bool repeatable = method == "GET" || method == "HEAD" || method == "PUT" || method == "DELETE" || method == "OPTIONS";
+  if (!repeatable) curlLibrary().easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
   headers = curlLibrary().slist_append(headers, "Expect:");
   // A request asking for compressed answers gets them decoded, as the loading
   // system of the phone does; the request's own header is what goes out.

@@ -428,6 +428,44 @@ TEST_F(LXAPISessionTeleportTest, ColumnAndWorksIDsCompleteOnceWithTheIDOrZero) {
   EXPECT_EQ(queryOf(sent.back().target), dict({{"id", "77"}, {"x_includes", "id"}}));
 }
 
+// The server charged and its answer was lost on the way back: the purchase
+// went out once, and asking the server whether the works is owned makes it a
+// purchase like any other. One lost before the server acted fails as before.
+TEST_F(LXAPISessionTeleportTest, APurchaseWhoseAnswerWasLostIsSettledByTheServersWord) {
+  struct Case {
+    const char* what;
+    bool afterRoute;  // the server acted before the answer was lost
+    bool bought;
+  };
+  const Case cases[] = {{"charged, answer lost", true, true}, {"lost before the charge", false, false}};
+  uint64_t worksID = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PublisherServer::ScriptedReply lost;
+    lost.method = "POST";
+    lost.path = "/api/v2/credit/purchase/" + std::to_string(worksID);
+    lost.body = "{}";
+    lost.drop = true;
+    lost.afterRoute = c.afterRoute;
+    server->scriptReply(lost);
+    posted.clear();
+    const size_t before = server->purchasedWorks(1001).size();
+    Outcome outcome = run([&](Success ok, Failure no) {
+      Teleport::purchaseWorksWithID(session, worksID, false, ok, no);
+      return nullptr;
+    });
+    EXPECT_EQ(outcome.succeeded, c.bought);
+    EXPECT_EQ(server->purchasedWorks(1001).size(), before + (c.bought ? 1 : 0));
+    size_t sent = 0;
+    for (const auto& request : server->requests())
+      if (request.method == "POST" && request.path == lost.path) ++sent;
+    EXPECT_EQ(sent, 1u);
+    EXPECT_EQ(std::count_if(posted.begin(), posted.end(), [](const Posted& note) { return note.name == LXTeleportDidPurchase; }),
+              c.bought ? 1 : 0);
+    worksID = 3;
+  }
+}
+
 TEST_F(LXAPISessionTeleportTest, BuyingAWorksRefreshesEverythingBeforeTheCaller) {
   session->cache()->setObject(dict({{"stale", true}}), "works/4", 300);
   std::vector<std::string> atSuccess;

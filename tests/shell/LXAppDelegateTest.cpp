@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/LXAPISession.h"
+#include "app/LXAPISessionTeleport.h"
 #include "app/LXAppContext.h"
 #include "app/LXEnvProduction.h"
 #include "app/LXNeighbours.h"
@@ -30,8 +31,11 @@
 #include "shell/root/LXRootViewController.h"
 #include "tests/shell/PublisherSignIn.h"
 #include "tests/support/TempDir.h"
+#include "tools/publisher/CatalogueRoutes.h"
 #include "tools/publisher/PublisherServer.h"
 #include "ui/ZKKitInstall.h"
+#include "ui/alerts/LXReaderOneShotAlertController.h"
+#include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/controllers/LXStatusBar.h"
 #include "ui/look/ZKUIInterface.h"
 
@@ -497,5 +501,95 @@ TEST_F(LXAppDelegateTest, AFatalErrorJoinsTheCrashReportersLogAndIsKeptAsAReport
   EXPECT_NE(kept.find("!!! ZKFatal: Unrecognized type 9."), std::string::npos) << kept;
   EXPECT_NE(kept.find("\"fatal\":true"), std::string::npos) << kept;
 }
+
+// A gift bought as the app was killed: the purchase reached the server, whose
+// answer never came back. The next start asks what became of it.
+class LXAppDelegateGiftOutcomeTest : public LXAppDelegateCouponTest,
+                                     public ::testing::WithParamInterface<const char*> {
+ protected:
+  ScopedDeviceProfile device{GetParam()};
+  uint64_t credit() const {
+    return server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(1001); });
+  }
+  uint64_t packs() const {
+    return server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.sentGiftPackCount(1001); });
+  }
+  size_t pending() const {
+    return NSUserDefaults::standardUserDefaults()->objectForKey(Teleport::kLXPendingGiftPurchasesKey).count();
+  }
+  // Sends the gift purchase and holds it at the server; the task is returned
+  // so that the test decides when the app dies.
+  Ref<LXAPITask> sendHeldGift(Teleport::Completion done = nullptr, Teleport::Failure failed = nullptr) {
+    ServerFault hold;
+    hold.method = "POST";
+    hold.path = ServerFault::requestPath("credit/purchase_gift");
+    hold.hold = true;
+    server->addFault(hold);
+    Ref<LXAPITask> task =
+        Teleport::purchasePublicationGiftWithID(context->apiSession(), 4, 2, "for you", ~uint64_t{0}, done, failed);
+    EXPECT_TRUE(pumpMainUntil([&] { return server->heldRequestCount() == 1; }));
+    return task;
+  }
+  // Bars put up since the test began: one an earlier test left fading says nothing of this one.
+  size_t barsSaying(const std::string& text) const {
+    size_t count = 0;
+    for (const auto& bar : LXReaderOneShotAlertController::oneShotAlertControllers())
+      if (bar->title() == text && std::find(earlierBars.begin(), earlierBars.end(), bar) == earlierBars.end()) ++count;
+    return count;
+  }
+  const std::vector<Ref<LXReaderOneShotAlertController>> earlierBars =
+      LXReaderOneShotAlertController::oneShotAlertControllers();
+  static constexpr const char* kTold = "A gift of “A Priced Novel” bought as the app closed went through: it is in My Gifts";
+};
+
+TEST_P(LXAppDelegateGiftOutcomeTest, AGiftChargedAfterTheAppDiedIsToldOnceAtTheNextStart) {
+  signIn("reader", "fixture-pass-1");
+  const uint64_t before = credit(), packsBefore = packs();
+  Ref<LXAPITask> task = sendHeldGift();
+  // The hold lets go and the server charges; the app is gone before its answer.
+  server->clearFaults();
+  ASSERT_TRUE(pumpMainUntil([&] { return packs() == packsBefore + 1; }));
+  task->cancelAndClearCallbacks();
+  ASSERT_EQ(pending(), 1u);
+
+  launch();
+  leaveWelcome();
+  ASSERT_TRUE(pumpMainUntil([&] {
+    settle();
+    return barsSaying(kTold) == 1;
+  }));
+  EXPECT_EQ(pending(), 0u);
+  // Coming back to the foreground tells nothing twice.
+  app->delegate()->applicationDidBecomeActive(*app);
+  settle();
+  EXPECT_EQ(barsSaying(kTold), 1u);
+  EXPECT_EQ(packs(), packsBefore + 1);
+  EXPECT_EQ(credit(), before - 2 * 600);
+  LXSimpleProgressHUD::dismiss();
+}
+
+// Asked about while the purchase is still on its way: the answer "nothing
+// bought" holds, and the purchase that arrives later buys nothing.
+TEST_P(LXAppDelegateGiftOutcomeTest, AGiftStillOnItsWayWhenAskedAboutIsNeverCharged) {
+  signIn("reader", "fixture-pass-1");
+  const uint64_t before = credit(), packsBefore = packs();
+  int64_t refusal = 0;
+  Ref<LXAPITask> task = sendHeldGift(nullptr, [&](const Ref<LXAPITask>&, const Ref<NSError>&,
+                                                  const Ref<NSHTTPURLResponse>& response, const Value&) {
+    refusal = response ? response->statusCode() : -1;
+  });
+  Teleport::findOutcomesOfGiftPurchases(context->apiSession(), nullptr);
+  ASSERT_TRUE(pumpMainUntil([&] { return pending() == 0; }));
+  server->clearFaults();
+  ASSERT_TRUE(pumpMainUntil([&] { return refusal != 0; }));
+  EXPECT_EQ(refusal, 400);
+  settle();
+  EXPECT_EQ(packs(), packsBefore);
+  EXPECT_EQ(credit(), before);
+  EXPECT_EQ(pending(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnEachDevice, LXAppDelegateGiftOutcomeTest, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const auto& info) { return std::string(info.param) == "ipad" ? "tablet" : "phone"; });
 
 }  // namespace

@@ -85,10 +85,13 @@ TEST_F(CatalogueCommandsTest, ProfilesSearchGiftsAndReviews) {
   EXPECT_TRUE(contains(review, "notification LXTeleportDidAddReview")) << review;
   EXPECT_TRUE(contains(qor("profile 1"), "works: 1 \"The Harbour and the Garden\", general, owned, price 12.99"));
 
-  // An id past the 64-bit range is refused, not read as another id.
-  for (const char* misuse : {"review 1 --rating 6 x", "gift 1 --quantity 0", "profile x", "buy",
-                             "buy 18446744073709551616", "gift 1 --quantity 99999999999999999999"})
-    EXPECT_TRUE(contains(qor(misuse, 1), "give")) << misuse;
+  // An id past the 64-bit range is refused, not read as another id. A money
+  // command's misuse exits 2, apart from the 1 of a refused purchase.
+  const std::pair<const char*, int> misuses[] = {
+      {"review 1 --rating 6 x", 1}, {"gift 1 --quantity 0", 2}, {"profile x", 1}, {"buy", 2},
+      {"buy 18446744073709551616", 2}, {"gift 1 --quantity 99999999999999999999", 2}, {"gift x --quantity 1", 2}};
+  for (const auto& [misuse, status] : misuses) EXPECT_TRUE(contains(qor(misuse, status), "give")) << misuse;
+  EXPECT_TRUE(contains(qor("credits extra", 2), "takes no operands"));
 }
 
 }  // namespace

@@ -141,8 +141,20 @@ bool CatalogueRoutes::serveBill(const Value& parameters, httplib::Response& resp
 
 bool CatalogueRoutes::serveBatchPurchase(const Value& parameters, httplib::Response& response, Context& context) {
   uint64_t user = context.userID;
+  const std::vector<uint64_t> ids = cartIDList(parameters["works_ids"]);
+  // The cart is charged the total its bill showed for what would be sold, or
+  // nothing: a price that changed since asks for a new bill.
+  uint64_t total = 0;
+  for (uint64_t id : ids)
+    if (const Value* works = purchasable(id, context, false);
+        works && forSale(*works) && !context.purchases[user].count(id))
+      total += currentWorksPrice(*works);
+  if (!publisher::amountIsShown(parameters, total)) {
+    publisher::fail(response, publisher::kCodePriceChanged, "the price is not the amount shown");
+    return true;
+  }
   Value results = Value::Array();
-  for (uint64_t id : cartIDList(parameters["works_ids"])) {
+  for (uint64_t id : ids) {
     const Value* works = purchasable(id, context, false);
     bool owned = context.purchases[user].count(id) > 0;
     const bool salable = works && forSale(*works);

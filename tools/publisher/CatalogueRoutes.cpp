@@ -22,6 +22,7 @@
 namespace {
 
 using publisher::decimalID;
+using publisher::amountIsShown;
 using publisher::notFound;
 using publisher::ok;
 using publisher::reply;
@@ -31,10 +32,13 @@ using publisher::unsignedParameter;
 // The refusals of a purchase, past the account codes (100-127) the app reads
 // as sign-in failures: 130 the balance falls short, 131 the works is owned
 // already, 132 the "amount" the buyer was shown is not the price now (the
-// buyer bills again).
+// buyer bills again), 133 a gift purchase came under a request key that was
+// asked after, and answered as nothing bought, before it arrived.
 constexpr uint64_t kCodeNotEnoughCredit = 130;
 constexpr uint64_t kCodeAlreadyOwned = 131;
-constexpr uint64_t kCodePriceChanged = 132;
+constexpr uint64_t kCodePriceChanged = publisher::kCodePriceChanged;
+constexpr uint64_t kCodeGiftPurchaseGivenUp = 133;
+constexpr size_t kMaximumRequestKeyBytes = 128;
 // Lists answer this many entries at most per request.
 constexpr size_t kPageSize = 20;
 // The store's own works are numbered from here, clear of the fixture's.
@@ -715,11 +719,7 @@ bool CatalogueRoutes::serveCredit(const std::vector<std::string>& s, const std::
     if (context.purchases[user].count(*worksID)) return refuse(response, kCodeAlreadyOwned, "already owned");
     if (!forSale(*works)) return refuse(response, 125, "this works is not for sale");
     uint64_t cost = currentWorksPrice(*works);
-    // A buyer who says what they were shown pays that or nothing; one who
-    // says nothing pays the price.
-    if (const Value* amount = parameters.find("amount");
-        amount && (!amount->isNumber() || amount->isBool() || amount->asInt64() < 0 || amount->asUInt64() != cost))
-      return refuse(response, kCodePriceChanged, "the price is not the amount shown");
+    if (!amountIsShown(parameters, cost)) return refuse(response, kCodePriceChanged, "the price is not the amount shown");
     if (credit(user) < cost) return refuse(response, kCodeNotEnoughCredit, "not enough credit");
     credits_[user] = credit(user) - cost;
     grantWorks(*worksID, cost, context);
@@ -734,10 +734,15 @@ bool CatalogueRoutes::serveCredit(const std::vector<std::string>& s, const std::
     auto made = giftPurchaseKeys_.find({user, requestKey});
     if (made != giftPurchaseKeys_.end() && (method == "POST" || method == "GET"))
       return ok(response, giftPacks_.at(made->second));
+    // The question is an outcome: the purchase, held or late on the way, never
+    // buys once its buyer heard that nothing was bought.
+    if (method == "GET" && requestKey.size() <= kMaximumRequestKeyBytes) closedGiftPurchaseKeys_.insert({user, requestKey});
     if (method == "GET") return notFound(response);
+    if (method == "POST" && closedGiftPurchaseKeys_.count({user, requestKey}))
+      return refuse(response, kCodeGiftPurchaseGivenUp, "this purchase was given up");
   }
   if (s.size() == 2 && s[1] == "purchase_gift" && method == "POST") {
-    if (requestKey.size() > 128) return refuse(response, 125, "a request key is at most 128 bytes");
+    if (requestKey.size() > kMaximumRequestKeyBytes) return refuse(response, 125, "a request key is at most 128 bytes");
     uint64_t worksID = unsignedParameter(parameters, "works_id");
     uint64_t quantity = unsignedParameter(parameters, "quantity");
     const Value* works = purchasable(worksID, context, true);
@@ -749,6 +754,7 @@ bool CatalogueRoutes::serveCredit(const std::vector<std::string>& s, const std::
     if (underEvent && quantity > giftEvent(event)["available_amount"].asUInt64())
       return refuse(response, 125, "the gift event has fewer copies left");
     uint64_t cost = currentWorksPrice(*works) * quantity;
+    if (!amountIsShown(parameters, cost)) return refuse(response, kCodePriceChanged, "the price is not the amount shown");
     if (credit(user) < cost) return refuse(response, kCodeNotEnoughCredit, "not enough credit");
     credits_[user] = credit(user) - cost;
     if (underEvent) giftEventCopiesGiven_[event] += quantity;

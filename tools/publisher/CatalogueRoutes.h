@@ -228,6 +228,9 @@ class CatalogueRoutes {
   std::map<uint64_t, uint64_t> giftEventCopiesGiven_;  // copies bought under each gift event
   std::map<uint64_t, uint64_t> giftPackGivers_;  // pack id -> user
   std::map<std::pair<uint64_t, std::string>, uint64_t> giftPurchaseKeys_;  // (giver, request key) -> pack id
+  // Keys asked after before any purchase came with them: the asker was told
+  // nothing was bought, so a purchase that turns up later under one buys nothing.
+  std::set<std::pair<uint64_t, std::string>> closedGiftPurchaseKeys_;
   // The fixture's users: they follow the made-up serials; an account made later follows nothing.
   std::set<uint64_t> fixtureUsers_;
   // The fixture's users with made-up older gifts and packs; a new account has none.

@@ -40,6 +40,16 @@ inline void fail(httplib::Response& response, int code, const std::string& messa
   reply(response, 400, Value::dictionary({{"code", code}, {"message", message}}));
 }
 
+// The refusal of a purchase whose "amount" is not the price now.
+inline constexpr int kCodePriceChanged = 132;
+
+// A buyer who says what they were shown pays that or nothing; one who says
+// nothing pays the price.
+inline bool amountIsShown(const Value& parameters, uint64_t cost) {
+  const Value* amount = parameters.find("amount");
+  return !amount || (amount->isNumber() && !amount->isBool() && amount->asInt64() >= 0 && amount->asUInt64() == cost);
+}
+
 // A request parameter sent as a number or as decimal text; `fallback` for anything else.
 inline uint64_t unsignedParameter(const Value& parameters, const char* key, uint64_t fallback = 0) {
   uint64_t value = fallback;

@@ -636,11 +636,12 @@ void PublisherServer::handle(const httplib::Request& request, httplib::Response&
     logged.uploadsInFlight = ++uploadsInFlight_;
     uploadPeak_ = std::max(uploadPeak_, uploadsInFlight_);
   }
-  if (!applyFaults(request, response) && !applyScript(request, response) &&
+  if (!applyFaults(request, response) && !applyScript(request, response, false) &&
       !(upload && applyUploadSwitches(request, response, logged))) {
     route(request, response, logged);
     answerInRequestLanguage(request, response);
     applyReplyTwists(request, response);
+    applyScript(request, response, true);
   }
   logged.status = response.status;
   std::lock_guard lock(mutex_);
@@ -705,18 +706,22 @@ void PublisherServer::setRequestReport(std::function<void(const LoggedRequest&)>
   requestReport_ = std::move(report);
 }
 
-bool PublisherServer::applyScript(const httplib::Request& request, httplib::Response& response) {
+bool PublisherServer::applyScript(const httplib::Request& request, httplib::Response& response, bool afterRoute) {
   ScriptedReply script;
   {
     std::lock_guard lock(mutex_);
     auto found = std::find_if(scripts_.begin(), scripts_.end(), [&](const ScriptedReply& candidate) {
-      return candidate.path == request.path && (candidate.method.empty() || candidate.method == request.method);
+      return candidate.afterRoute == afterRoute && candidate.path == request.path &&
+             (candidate.method.empty() || candidate.method == request.method);
     });
     if (found == scripts_.end()) return false;
     script = *found;
     if (--found->count <= 0) scripts_.erase(found);
   }
   waitRealTime(script.delaySeconds);
+  // What the route answered gives way to the script's reply.
+  response.body.clear();
+  response.headers.erase("Content-Type");
   response.status = script.status;
   for (const auto& [name, value] : script.headers) response.set_header(name, value);
   if (script.drop) {

@@ -87,6 +87,10 @@ class PublisherServer {
     bool drop = false;        // close the connection before the reply's body is complete
     int count = 1;
     std::multimap<std::string, std::string> headers{};  // added to the reply
+    // The route answers first, and does what it does (a purchase charges);
+    // this reply then takes the place of its answer (with drop: an answer lost
+    // on the way back after the server acted).
+    bool afterRoute = false;
   };
 
   struct Account {
@@ -252,7 +256,7 @@ class PublisherServer {
   // The works of the user with a position received after `time` (seconds since
   // 1970), for the change query. Called with the lock held.
   std::vector<uint64_t> worksWithProgressReceivedAfter(uint64_t userID, double time) const;
-  bool applyScript(const httplib::Request& request, httplib::Response& response);
+  bool applyScript(const httplib::Request& request, httplib::Response& response, bool afterRoute);
   // Holds and fails the request as the faults say; true when it was answered.
   void applyReplyTwists(const httplib::Request& request, httplib::Response& response);
   bool applyFaults(const httplib::Request& request, httplib::Response& response);

@@ -130,3 +130,8 @@ std::string qorStorageRefusal(const std::vector<std::string>& paths) {
   }
   return "";
 }
+
+int qorMisuse(const char* commandName, const std::string& message) {
+  qorFailure(commandName, message);
+  return 2;
+}

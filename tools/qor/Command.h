@@ -98,6 +98,8 @@ bool qorSplitArguments(const QorCommand& command, const std::vector<std::string>
 int qorUsageError(const QorCommand& command);
 // Prints "qor NAME: MESSAGE" to stderr and returns 1.
 int qorFailure(const char* commandName, const std::string& message);
+// The same for arguments the command cannot take, returning 2 as a misuse does.
+int qorMisuse(const char* commandName, const std::string& message);
 
 // Why the storage would refuse what a command is about to change, in the one
 // wording of the storage faults: a directory of `paths` that could take no

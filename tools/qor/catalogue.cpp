@@ -155,7 +155,7 @@ int search(const QorArguments& args) {
 
 int buy(const QorArguments& args) {
   auto id = args.size() == 1 ? unsignedArgument(args[0]) : std::nullopt;
-  if (!id) return qorFailure("buy", "give WORKS_ID");
+  if (!id) return qorMisuse("buy", "give WORKS_ID");
   CatalogueCall call("buy");
   if (!call.open(args)) return 1;
   Teleport::purchaseWorksWithID(call.session(), *id, args.hasFlag("--secretly"), call.success(), call.failure());
@@ -167,7 +167,7 @@ int gift(const QorArguments& args) {
   // 0 stands for a missing or unreadable count, which the check refuses alike.
   const uint64_t quantity =
       args.options.count("--quantity") ? unsignedArgument(args.options.at("--quantity")).value_or(0) : 0;
-  if (!id || quantity == 0) return qorFailure("gift", "give WORKS_ID --quantity N (N at least 1)");
+  if (!id || quantity == 0) return qorMisuse("gift", "give WORKS_ID --quantity N (N at least 1)");
   std::string message = args.options.count("--message") ? args.options.at("--message") : std::string();
   CatalogueCall call("gift");
   if (!call.open(args)) return 1;

@@ -68,7 +68,7 @@ std::string paymentFailure(const std::string& verdict, const std::string& produc
 }
 
 int run(const QorArguments& args) {
-  if (!args.empty()) return qorFailure(kName, "takes no operands");
+  if (!args.empty()) return qorMisuse(kName, "takes no operands");
   auto manager = LXCommerceCreditManager::shared();
   if (!manager) return qorFailure(kName, "no credit manager is registered");
   Ref<LXAPISession> session;
@@ -114,9 +114,9 @@ int run(const QorArguments& args) {
     if (auto outcome = args.options.find("--outcome"); outcome != args.options.end()) {
       SKStoreControls::Outcome chosen;
       if (!SKStoreControls::outcomeFromName(outcome->second, &chosen))
-        return qorFailure(kName, "--outcome is purchased, cancelled, failed, deferred or restored");
+        return qorMisuse(kName, "--outcome is purchased, cancelled, failed, deferred or restored");
       auto code = args.options.count("--code") ? unsignedArgument(args.options.at("--code")) : std::optional<uint64_t>(0);
-      if (!code) return qorFailure(kName, "--code is a number");
+      if (!code) return qorMisuse(kName, "--code is a number");
       SKStoreControls::setNextOutcome(chosen, static_cast<int64_t>(*code));
     }
     // Only this payment's verdict counts, not one of an earlier run's deposits.

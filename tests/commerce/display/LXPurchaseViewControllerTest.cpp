@@ -816,4 +816,146 @@ TEST_F(LXPurchaseViewControllerTest, TheTopupScreenOpensOverTheSheetAndAPaidVouc
   EXPECT_FALSE(sheet->toolbar()->confirmationButton()->isHidden());
 }
 
+// The purchase requests the server answered (a works, a gift or a cart).
+size_t purchaseRequests(const PublisherServer& server) {
+  size_t count = 0;
+  for (const auto& request : server.requests())
+    if (request.method == "POST" && request.path.rfind("/api/v2/credit/", 0) == 0 &&
+        request.path.find("purchase") != std::string::npos)
+      ++count;
+  return count;
+}
+
+// The sheet showed a bill of an old price (a promotion that ended since):
+// every kind of purchase sends what it showed, the server refuses it, and the
+// sheet shows the new bill with nothing charged.
+TEST_F(LXPurchaseViewControllerTest, APriceChangedSinceTheBillIsRefusedAndTheNewBillShown) {
+  struct Case {
+    const char* what;
+    Ref<NSObject> purchasable;
+    const char* oldBill;
+    const char* newAmount;
+  };
+  const Case cases[] = {
+      {"a works", std::make_shared<LXPurchasablePlaceholderPublication>(4),
+       R"({"works_list": [{"id": 4, "title": "A Priced Novel", "price": 500}], "balance_to_use": 500, "credit_left": 10000})",
+       "6.00"},
+      {"a cart", std::make_shared<LXPurchasablePlaceholderCartItems>(std::vector<Ref<LXStoreCartItem>>{cartItem(4)}),
+       R"({"works_list": [{"id": 4, "title": "A Priced Novel", "price": 500}], "balance_to_use": 500, "credit_left": 10000})",
+       "6.00"},
+      {"a gift", std::make_shared<LXPurchasablePlaceholderPublicationGift>(4, 2, "for you"),
+       R"({"works_list": [{"id": 4, "title": "A Priced Novel", "price": 500}], "balance_to_use": 1000, "credit_left": 10000})",
+       "12.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shop.setCredit(10000);
+    scriptBill(c.oldBill);
+    ASSERT_NO_FATAL_FAILURE(present(c.purchasable));
+    ASSERT_EQ(amountText(), std::string(c.what) == "a gift" ? "10.00" : "5.00");
+    recorder->events.clear();
+    shop.server->clearRequests();
+    NewBars bars;
+    payAfterReading();
+    ASSERT_TRUE(pumpUntil([&] { return !billRequest().isNull() && settled() && !sheet->isPaying(); }, kCap)) << barsShown();
+    pumpMainUntilIdle();
+    EXPECT_EQ(amountText(), c.newAmount);
+    EXPECT_FALSE(sheet->toolbar()->confirmationButton()->isHidden());
+    EXPECT_EQ(purchaseRequests(*shop.server), 1u);
+    EXPECT_EQ(shop.credit(), 10000u);
+    EXPECT_FALSE(bars.shows("The purchase failed")) << barsShown();
+    EXPECT_TRUE(recorder->events.empty());
+    EXPECT_EQ(root->presentedViewController(), sheet);
+    root->dismissViewControllerAnimated(false);
+    LXSimpleProgressHUD::dismiss();
+    pumpMainUntilIdle();
+  }
+}
+
+// The server charged, and its answer was lost on the way back: the purchase
+// went out once, and the sheet, asking the server what became of it, tells
+// it as bought. While the server says nothing either way, the sheet says so,
+// keeps Pay off, and asks again.
+TEST_F(LXPurchaseViewControllerTest, APurchaseWhoseAnswerIsLostAfterTheChargeIsToldAsBought) {
+  shop.setCredit(10000);
+  ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublication>(4)));
+  PublisherServer::ScriptedReply lost;
+  lost.method = "POST";
+  lost.path = "/api/v2/credit/purchase/4";
+  lost.body = "{}";
+  lost.drop = true;
+  lost.afterRoute = true;
+  shop.server->scriptReply(lost);
+  // The first question after it goes unanswered too.
+  PublisherServer::ScriptedReply silent;
+  silent.method = "GET";
+  silent.path = "/api/v2/works/4";
+  silent.status = 503;
+  silent.body = "{}";
+  shop.server->scriptReply(silent);
+  shop.server->clearRequests();
+  recorder->events.clear();
+  NewBars bars;
+  payAfterReading();
+  const std::string unknown = lx_localizedString("purchase-view-controller.unknown-outcome-alert.title");
+  ASSERT_TRUE(pumpUntil([&] { return bars.shows(unknown); }, kCap)) << barsShown();
+  EXPECT_TRUE(sheet->isPaying());
+  EXPECT_EQ(shop.credit(), 10000u - 600);
+  EXPECT_EQ(root->presentedViewController(), sheet);
+  // A tap on Pay meanwhile pays nothing.
+  sheet->didClickToolbarConfirmationButton();
+  ASSERT_TRUE(pumpUntil([&] { return bars.shows("Purchased"); }, kCap)) << barsShown();
+  pumpMainUntilIdle();
+  EXPECT_EQ(recorder->events, std::vector<std::string>{"finish"});
+  EXPECT_FALSE(bars.shows("The purchase failed"));
+  EXPECT_EQ(purchaseRequests(*shop.server), 1u);
+  EXPECT_EQ(shop.credit(), 10000u - 600);
+}
+
+// A bill refused by the server: "Try again", tapped as the error view fades
+// in, asks for the bill anew, and page and Pay show once it comes.
+TEST_F(LXPurchaseViewControllerTest, TryAgainAfterARefusedBillAsksForTheBillAndShowsPay) {
+  shop.setCredit(10000);
+  scriptBill(R"({"code": 125, "message": "refused"})", 400);
+  ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublication>(4)));
+  ASSERT_TRUE(sheet->showsErrorView());
+  shop.server->clearRequests();
+  sheet->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  ASSERT_TRUE(pumpUntil([&] { return settled() && sheet->bill(); }, kCap));
+  EXPECT_EQ(billRequest(), json(R"({"works_id": "4"})"));
+  EXPECT_FALSE(sheet->showsErrorView());
+  clock.advance(1);
+  pumpMainUntilIdle();
+  EXPECT_EQ(amountText(), "6.00");
+  EXPECT_FALSE(sheet->toolbar()->confirmationButton()->isHidden());
+  EXPECT_EQ(sheet->toolbar()->alpha(), 1);
+  EXPECT_EQ(sheet->webView()->alpha(), 1);
+}
+
+// A bill that names the price but none of its works in a line the sheet can
+// draw is a failed load, and Pay never charges it.
+TEST_F(LXPurchaseViewControllerTest, ABillOfUnreadableWorksLinesIsAnErrorAndChargesNothing) {
+  const char* const bills[] = {
+      R"({"works_list": [null, null], "balance_to_use": 600, "credit_left": 5000})",
+      R"({"works_list": [{"id": null, "title": null, "price": null}], "balance_to_use": 600, "credit_left": 5000})",
+      R"({"works_list": [{"id": "4", "title": 4}], "balance_to_use": 600, "credit_left": 5000})",
+      R"({"works_list": [{"id": 4, "title": ""}, 7], "balance_to_use": 600, "credit_left": 5000})",
+  };
+  shop.setCredit(5000);
+  for (const char* bill : bills) {
+    SCOPED_TRACE(bill);
+    scriptBill(bill);
+    ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublication>(4)));
+    EXPECT_TRUE(sheet->showsErrorView());
+    EXPECT_FALSE(sheet->bill());
+    shop.server->clearRequests();
+    payAfterReading();
+    pumpMainUntilIdle();
+    EXPECT_EQ(purchaseRequests(*shop.server), 0u);
+    EXPECT_EQ(shop.credit(), 5000u);
+    root->dismissViewControllerAnimated(false);
+    pumpMainUntilIdle();
+  }
+}
+
 }  // namespace

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -20,6 +25,92 @@ int closedLoopbackPort() {
   LoopbackServer gone;
   return gone.port();
 }
+
+// A server on 127.0.0.1 that keeps its connections alive and answers every
+// GET with "ok", and that acts on each POST (counting it) and then hangs up
+// without a word, as when the answer of a purchase is lost on the way back.
+class AnswerDroppingServer {
+ public:
+  AnswerDroppingServer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 8);
+    socklen_t length = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      for (;;) {
+        const int connection = ::accept(listener_, nullptr, nullptr);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (connection < 0 || stopping_) {
+          if (connection >= 0) ::close(connection);
+          return;
+        }
+        open_.push_back(connection);
+        serving_.emplace_back([this, connection] { serve(connection); });
+      }
+    });
+  }
+  ~AnswerDroppingServer() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+      // A connection kept alive holds its thread in a read until it ends.
+      for (int connection : open_) ::shutdown(connection, SHUT_RDWR);
+    }
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    for (std::thread& serving : serving_) serving.join();
+    for (int connection : open_) ::close(connection);
+    ::close(listener_);
+  }
+  std::string baseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  int posts() const { return posts_; }
+
+ private:
+  void serve(int connection) {
+    std::string pending;
+    char buffer[4096];
+    for (;;) {
+      const size_t end = pending.find("\r\n\r\n");
+      if (end == std::string::npos) {
+        const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        pending.append(buffer, static_cast<size_t>(got));
+        continue;
+      }
+      const std::string head = pending.substr(0, end);
+      size_t bodyLength = 0;
+      if (size_t at = head.find("Content-Length: "); at != std::string::npos) bodyLength = std::stoul(head.substr(at + 16));
+      while (pending.size() < end + 4 + bodyLength) {
+        const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        pending.append(buffer, static_cast<size_t>(got));
+      }
+      pending.erase(0, end + 4 + bodyLength);
+      if (head.rfind("POST ", 0) == 0) {
+        ++posts_;
+        break;
+      }
+      const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Type: text/plain\r\n\r\nok";
+      ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+    }
+    // Hung up, not closed: the descriptor is closed once, by the destructor.
+    ::shutdown(connection, SHUT_RDWR);
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> posts_{0};
+  std::mutex mutex_;
+  std::vector<int> open_;
+  std::vector<std::thread> serving_;
+  std::thread thread_;
+};
 
 class NSURLSessionTest : public ::testing::Test {
  protected:
@@ -284,6 +375,26 @@ TEST_F(NSURLSessionTest, ADelegateGetsWhatCameBeforeTheConnectionBroke) {
   EXPECT_EQ(delegate->body(), std::string(5000, 'b'));
   EXPECT_EQ(delegate->events(),
             (std::vector<std::string>{"response 200", "complete " + std::to_string(NSURLErrorNetworkConnectionLost)}));
+}
+
+// A POST whose answer is lost after the server acted on it fails, and is
+// never sent again: not on a connection kept alive from an earlier request,
+// where a dead connection would tempt the transfer to try once more.
+TEST_F(NSURLSessionTest, APostWhoseAnswerIsLostIsSentOnceAndFails) {
+  AnswerDroppingServer dropping;
+  auto session = NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration::ephemeralSessionConfiguration());
+  auto warm = fetch(session, requestFor(dropping.baseURL() + "/hello"));
+  ASSERT_EQ(warm.body, "ok");
+  auto request = requestFor(dropping.baseURL() + "/purchase");
+  request.setHTTPMethod("POST");
+  request.setHTTPBody(Data(std::string_view(R"({"works_id": "4"})")));
+  auto result = fetch(session, request);
+  ASSERT_TRUE(result.done);
+  ASSERT_NE(result.error, nullptr);
+  EXPECT_EQ(result.response, nullptr);
+  EXPECT_EQ(dropping.posts(), 1);
+  // A GET after it still goes, on whatever connection is at hand.
+  EXPECT_EQ(fetch(session, requestFor(dropping.baseURL() + "/hello")).body, "ok");
 }
 
 TEST_F(NSURLSessionTest, ALoadThatNeverIdlesStillEndsAtTheResourceTimeOut) {

@@ -453,7 +453,7 @@ TEST_F(CreditRoutesTest, TheBillRefusesWhatThePurchaseWouldRefuse) {
 
 // A gift purchase's request key makes one pack: a repeat answers that pack and
 // charges nothing more; GET with the key finds it, and a key it never made a
-// pack under (or another giver's) finds nothing.
+// pack under (or another giver's) finds nothing, and buys nothing afterwards.
 TEST_F(CreditRoutesTest, AGiftRequestKeyMakesOnePack) {
   const Value purchase =
       Value::dictionary({{"works_id", "4"}, {"quantity", 2}, {"message", "m"}, {"request_key", "K-1"}});
@@ -466,9 +466,15 @@ TEST_F(CreditRoutesTest, AGiftRequestKeyMakesOnePack) {
   EXPECT_EQ(server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(1001); }), afterFirst);
   EXPECT_EQ(call("GET", "credit/purchase_gift?request_key=K-1")["id"], first["id"]);
   call("GET", "credit/purchase_gift?request_key=K-2", Value::Dictionary{}, 404);
+  // The asker heard that nothing was bought under K-2: a purchase that comes
+  // with it later (held on the way) buys nothing.
+  Value late = call("POST", "credit/purchase_gift",
+                    Value::dictionary({{"works_id", "4"}, {"quantity", 2}, {"message", "m"}, {"request_key", "K-2"}}), 400);
+  EXPECT_EQ(late["code"].asUInt64(), 133u);
+  EXPECT_EQ(server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(1001); }), afterFirst);
   // Another key is another purchase.
   Value other = call("POST", "credit/purchase_gift",
-                     Value::dictionary({{"works_id", "4"}, {"quantity", 2}, {"message", "m"}, {"request_key", "K-2"}}));
+                     Value::dictionary({{"works_id", "4"}, {"quantity", 2}, {"message", "m"}, {"request_key", "K-3"}}));
   EXPECT_NE(other["id"], first["id"]);
   EXPECT_EQ(server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(1001); }), afterFirst - 1200);
   // The key is the giver's own.
