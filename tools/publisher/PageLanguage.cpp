@@ -85,6 +85,8 @@ const std::map<std::string, std::string, std::less<>>& chineseMessages() {
       {"this works is not for sale", "该作品不出售"},
       {"the price is not the amount shown", "价格已变动"},
       {"the gift event has fewer copies left", "活动礼物的剩余份数不足"},
+      {"this purchase was given up", "这次购买已取消"},
+      {"the anonymous user's money went to another account", "匿名用户的余额已转入另一个账号"},
   };
   return messages;
 }
