@@ -114,7 +114,8 @@ class LXAccountBalanceScreensTest : public ProfileFixture {
     advance(0.5);
   }
   size_t recordsShown() {
-    return std::stoul(evaluateInPage(*history->webView(), "String(document.querySelectorAll('.record').length)"));
+    // A page never loaded shows no record either.
+    return std::stoul("0" + evaluateInPage(*history->webView(), "String(document.querySelectorAll('.record').length)"));
   }
   std::vector<std::string> historyQueries(const std::string& path) const {
     std::vector<std::string> queries;
@@ -295,6 +296,61 @@ INSTANTIATE_TEST_SUITE_P(AFailedFirstPage, LXAccountBalanceFailedFirstPageTest,
                              {"records of the wrong types", 200, R"([null, 5, "deposit"])"},
                          })),
                          failedReplyTestName);
+
+// A history whose records cannot be drawn, with the kind it is of.
+struct UnreadableHistory {
+  LXAccountHistoryKind kind;
+  FailedReply reply;
+};
+void PrintTo(const UnreadableHistory& history, std::ostream* out) { *out << history.reply.name; }
+
+std::vector<UnreadableHistory> unreadableHistories() {
+  std::vector<UnreadableHistory> histories;
+  const std::pair<LXAccountHistoryKind, Value> goodRecords[] = {
+      {LXAccountHistoryKindTopup, Value::dictionary({{"id", 101}, {"amount", 3000}, {"price", "30"},
+                                                     {"currency_code", "CNY"}, {"create_time", "2025-12-20"}})},
+      {LXAccountHistoryKindPurchase, Value::dictionary({{"id", 201}, {"works_id", 1}, {"title", "A works"},
+                                                        {"price", 1299}, {"create_time", "2026-01-02"}})},
+  };
+  for (const auto& [kind, record] : goodRecords)
+    for (FailedReply& reply : unreadableRows(record))
+      histories.push_back({kind, {std::string(kind == LXAccountHistoryKindTopup ? "top-ups " : "purchases ") +
+                                      reply.name,
+                                  reply.status, reply.body, reply.afterAGoodReply}});
+  return histories;
+}
+
+class LXAccountHistoryUnreadableTest : public LXAccountBalanceScreensTest,
+                                       public ::testing::WithParamInterface<UnreadableHistory> {};
+
+// Records that are all there yet none of which the page could draw are a
+// failed load, never a page of blank cards.
+TEST_P(LXAccountHistoryUnreadableTest, ShowTheErrorViewAndItsRefreshBringsTheRecords) {
+  const LXAccountHistoryKind kind = GetParam().kind;
+  if (GetParam().reply.afterAGoodReply) {
+    ASSERT_NO_FATAL_FAILURE(showHistory(kind));
+    ASSERT_EQ(recordsShown(), 20u);
+  }
+  PublisherServer::ScriptedReply reply;
+  reply.method = "GET";
+  reply.path = kind == LXAccountHistoryKindTopup ? "/api/v2/credit/deposits" : "/api/v2/purchases";
+  reply.body = GetParam().reply.body;
+  server->scriptReply(reply);
+  ASSERT_NO_FATAL_FAILURE(showHistory(kind));
+  EXPECT_TRUE(history->showsErrorView());
+  EXPECT_EQ(recordsShown(), 0u);
+  history->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  advance(0.5);
+  ASSERT_TRUE(pumpMainUntil([&] { return history->pagination().start == 20; }, 20));
+  advance(0.5);
+  EXPECT_FALSE(history->showsErrorView());
+  EXPECT_EQ(recordsShown(), 20u);
+}
+
+INSTANTIATE_TEST_SUITE_P(UnreadableRecords, LXAccountHistoryUnreadableTest, ::testing::ValuesIn(unreadableHistories()),
+                         [](const ::testing::TestParamInfo<UnreadableHistory>& info) {
+                           return testNameOf(info.param.reply.name);
+                         });
 
 TEST_F(LXAccountBalanceScreensTest, TheHistorysRefreshCapsuleHasTheDevicesSize) {
   failHistories();
