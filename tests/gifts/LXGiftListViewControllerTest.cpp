@@ -11,6 +11,7 @@
 #include "shell/app/LXShellNeighbours.h"
 #include "shell/root/LXRefreshControl.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/FailedReplies.h"
 #include "tests/support/LoadCap.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/web/display/PageScript.h"
@@ -211,6 +212,67 @@ TEST_F(LXGiftListViewControllerTest, AReplyThatIsNoListShowsTheErrorViewAndRetry
   EXPECT_FALSE(list->showsErrorView());
   EXPECT_EQ(entries(*list), 12u);
 }
+
+// A tab's page whose entries are all there yet none can be drawn.
+struct UnreadableGifts {
+  uint64_t tab;
+  FailedReply reply;
+};
+void PrintTo(const UnreadableGifts& gifts, std::ostream* out) { *out << gifts.reply.name; }
+
+std::vector<UnreadableGifts> unreadableGifts() {
+  std::vector<UnreadableGifts> cases;
+  const Value received = Value::dictionary({{"uuid", "r1"},
+                                            {"message", "Happy reading"},
+                                            {"giver", Value::dictionary({{"name", "Giver"}})},
+                                            {"works", Value::dictionary({{"title", "Book"}})}});
+  const Value pack = Value::dictionary(
+      {{"hash_code", "p1"}, {"quantity", 3}, {"taken_count", 1}, {"works", Value::dictionary({{"title", "Pack"}})}});
+  for (FailedReply& reply : unreadableRows(received)) {
+    // A received gift shows no number to send as text.
+    if (reply.name == "numbers as strings") continue;
+    cases.push_back({0, {"received " + reply.name, reply.status, reply.body, reply.afterAGoodReply}});
+  }
+  for (FailedReply& reply : unreadableRows(pack))
+    cases.push_back({1, {"packs " + reply.name, reply.status, reply.body, reply.afterAGoodReply}});
+  return cases;
+}
+
+class LXGiftListUnreadableTest : public LXGiftListViewControllerTest,
+                                 public ::testing::WithParamInterface<UnreadableGifts> {};
+
+// Entries none of which could be drawn are a failed load: the error view, not
+// blank rows; its retry brings the list.
+TEST_P(LXGiftListUnreadableTest, ShowTheErrorViewAndItsRetryBringsTheList) {
+  const uint64_t tab = GetParam().tab;
+  if (GetParam().reply.afterAGoodReply) {
+    auto first = push(tab);
+    ASSERT_EQ(entries(*first->webViews()[tab]), 12u);
+    if (auto* navigation = first->navigationController()) navigation->popViewControllerAnimated(false);
+    settle();
+  }
+  {
+    std::lock_guard lock(mutex);
+    body = GetParam().reply.body;
+  }
+  auto screen = push(tab);
+  const auto& list = screen->webViews()[tab];
+  EXPECT_TRUE(list->showsErrorView());
+  EXPECT_EQ(entries(*list), 0u);
+  {
+    std::lock_guard lock(mutex);
+    body.clear();
+  }
+  list->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  waitUntil([&] { return !list->showsActivityIndicatorView() && list->pagination().start > 0; });
+  EXPECT_FALSE(list->showsErrorView());
+  EXPECT_EQ(entries(*list), 12u);
+}
+
+INSTANTIATE_TEST_SUITE_P(UnreadableEntries, LXGiftListUnreadableTest, ::testing::ValuesIn(unreadableGifts()),
+                         [](const ::testing::TestParamInfo<UnreadableGifts>& info) {
+                           return testNameOf(info.param.reply.name);
+                         });
 
 TEST_F(LXGiftListViewControllerTest, LinksAreTheGiftAndPackRoutesAndTheRestIsRefused) {
   EXPECT_EQ(LXGiftListViewController::gift_uri("a b"), "qor://p/gift?uuid=a%20b");
