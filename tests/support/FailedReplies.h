@@ -71,3 +71,13 @@ inline std::vector<FailedReply> unreadableRows(const Value& goodRow, size_t coun
       {"a good reply then a bad one", 200, rowsOf(wrongTypes), true},
   };
 }
+
+// The same twists of a reply that is one object, not rows of them.
+inline std::vector<FailedReply> unreadableObjects(const Value& goodObject) {
+  std::vector<FailedReply> replies = unreadableRows(goodObject, 1);
+  for (FailedReply& reply : replies) {
+    const auto rows = NSJSONSerialization::JSONObjectWithData(Data(std::string_view(reply.body)));
+    reply.body = NSJSONSerialization::dataWithJSONObject(rows->arrayItems()[0]).value_or("");
+  }
+  return replies;
+}

@@ -1,6 +1,7 @@
 #include "commerce/credits/LXAccountBalanceViewController.h"
 
 #include "app/LXCreditManager.h"
+#include "account/prompt/LXSignInAlert.h"
 #include "app/LXNeighbours.h"
 #include "commerce/LXCommerceNeighbours.h"
 #include "commerce/credits/LXAccountHistoryViewController.h"
@@ -295,6 +296,54 @@ INSTANTIATE_TEST_SUITE_P(AFailedFirstPage, LXAccountBalanceFailedFirstPageTest,
                          ::testing::ValuesIn(failedReplies({
                              {"records of the wrong types", 200, R"([null, 5, "deposit"])"},
                          })),
+                         failedReplyTestName);
+
+class LXAccountBalanceUnreadableUserTest : public LXAccountBalanceScreensTest,
+                                           public ::testing::WithParamInterface<FailedReply> {};
+
+// A user whose own profile could not be read is not offered to sign in over a
+// page of dashes: the balance tells a failed load, and its retry asks for the
+// profile again and shows the balance.
+TEST_P(LXAccountBalanceUnreadableUserTest, ShowsTheErrorViewAndItsRetryShowsTheBalance) {
+  setCredit(975);
+  if (GetParam().afterAGoodReply) {
+    ASSERT_NO_FATAL_FAILURE(showBalance());
+    ASSERT_EQ(credits(), "9.75");
+    balance.reset();
+  } else {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+  }
+  PublisherServer::ScriptedReply reply;
+  reply.method = "GET";
+  reply.path = "/api/v2/people";
+  reply.body = GetParam().body;
+  reply.count = 100;
+  server->scriptReply(reply);
+  // The user as a launch finds one whose profile was never stored.
+  Ref<LXUser> user = LXAppContext::sharedContext()->user();
+  user->setType(LXUser::kTypeNotLoaded);
+  user->updateWithContext(LXAppContext::sharedContext());
+  waitForQuiet();
+  ASSERT_TRUE(user->profileLoadFailed());
+  showContainer();
+  balance = LXAccountBalanceViewController::create();
+  container->lx_pushViewController(balance, true);
+  advance(0.6);
+  ASSERT_TRUE(pumpMainUntil([&] { return balance->showsErrorView(); }, kLoadCapSeconds));
+  EXPECT_FALSE(_lx_signInAlertController(*balance)) << "no offer to sign in to a signed-in user";
+
+  server->clearScripts();
+  balance->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  advance(0.5);
+  ASSERT_TRUE(pumpMainUntil([&] { return user->isAuthorized() && !balance->showsActivityIndicatorView(); },
+                            kLoadCapSeconds));
+  EXPECT_FALSE(balance->showsErrorView());
+  EXPECT_TRUE(pumpMainUntil([&] { return credits() == "9.75"; }, kLoadCapSeconds)) << credits();
+}
+
+INSTANTIATE_TEST_SUITE_P(UnreadableUser, LXAccountBalanceUnreadableUserTest,
+                         ::testing::ValuesIn(unreadableObjects(
+                             Value::dictionary({{"id", 1001}, {"type", 1}, {"name", "reader"}}))),
                          failedReplyTestName);
 
 // A history whose records cannot be drawn, with the kind it is of.
