@@ -14,6 +14,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "platform/web/WebEngine.h"
 #include "shell/root/LXRefreshControl.h"
+#include "tests/account/UnreadableUserProfile.h"
 #include "tests/data/SignedInFixture.h"
 #include "tests/support/FailedReplies.h"
 #include "tests/support/LoadCap.h"
@@ -411,17 +412,8 @@ TEST_P(LXMineUnreadableUserTest, ShowsTheErrorViewNeverSignInAndItsRetryShowsThe
     ASSERT_EQ(pageJSON(page("JSON.stringify({name: document.getElementById('name').textContent})"))["name"],
               Value("reader"));
   }
-  PublisherServer::ScriptedReply reply;
-  reply.method = "GET";
-  reply.path = "/api/v2/people";
-  reply.body = GetParam().body;
-  reply.count = 100;
-  server->scriptReply(reply);
-  // The user as a launch finds one whose profile was never stored.
+  failTheUsersProfile(*server, context, GetParam().body);
   Ref<LXUser> user = context->user();
-  user->setType(LXUser::kTypeNotLoaded);
-  user->updateWithContext(context);
-  settle();
   ASSERT_TRUE(user->profileLoadFailed());
   ASSERT_NO_FATAL_FAILURE(present());
   ASSERT_TRUE(pumpMainUntil([&] { return mine->errorView() && !mine->errorView()->isHidden(); }, kLoadCapSeconds));
@@ -437,9 +429,7 @@ TEST_P(LXMineUnreadableUserTest, ShowsTheErrorViewNeverSignInAndItsRetryShowsThe
 }
 
 INSTANTIATE_TEST_SUITE_P(UnreadableUser, LXMineUnreadableUserTest,
-                         ::testing::ValuesIn(unreadableObjects(
-                             Value::dictionary({{"id", 1001}, {"type", 1}, {"name", "reader"}}))),
-                         failedReplyTestName);
+                         ::testing::ValuesIn(unreadableUserProfiles()), failedReplyTestName);
 
 // A pull that fails over lists already shown keeps them: no error over them.
 TEST_F(LXMineViewControllerTest, AFailedPullKeepsTheListsShown) {

@@ -144,10 +144,11 @@ TEST_P(LXStoreHomeUnreadableTest, ShowTheErrorViewAndItsRetryDrawsTheTab) {
   auto screen = makeScreen();
   const uint64_t tab = screen->selectedTab();
   if (GetParam().afterAGoodReply) {
-    screen->lx_loadTab(tab);
-    settle(*screen, tab);
-    ASSERT_EQ(screen->paging(tab).start, 5u);
-    screen = makeScreen();
+    // Another store home first, the same tab drawn; a screen picks its first tab by chance.
+    auto first = makeScreen();
+    first->lx_loadTab(tab);
+    settle(*first, tab);
+    ASSERT_EQ(first->paging(tab).start, 5u);
   }
   server->scriptReply(scriptedGET("store/index", 200, R"({"total": 7, "widget_list": )" + GetParam().body + "}"));
   screen->lx_loadTab(tab);

@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/net/NSJSONSerialization.h"
@@ -79,5 +80,33 @@ inline std::vector<FailedReply> unreadableObjects(const Value& goodObject) {
     const auto rows = NSJSONSerialization::JSONObjectWithData(Data(std::string_view(reply.body)));
     reply.body = NSJSONSerialization::dataWithJSONObject(rows->arrayItems()[0]).value_or("");
   }
+  return replies;
+}
+
+// A failed reply for one of a screen's kinds (a tab, a history).
+template <typename Kind>
+struct FailedReplyOfKind {
+  Kind kind;
+  FailedReply reply;
+};
+template <typename Kind>
+void PrintTo(const FailedReplyOfKind<Kind>& reply, std::ostream* out) {
+  *out << reply.reply.name;
+}
+template <typename Kind>
+std::string failedReplyOfKindTestName(const ::testing::TestParamInfo<FailedReplyOfKind<Kind>>& info) {
+  return testNameOf(info.param.reply.name);
+}
+
+// The unreadable rows of each kind's good row, named "<the kind's name> <the twist>".
+template <typename Kind>
+std::vector<FailedReplyOfKind<Kind>> unreadableRowsOfKinds(
+    const std::vector<std::tuple<Kind, std::string, Value>>& kinds) {
+  std::vector<FailedReplyOfKind<Kind>> replies;
+  for (const auto& [kind, name, goodRow] : kinds)
+    for (FailedReply& reply : unreadableRows(goodRow)) {
+      reply.name = name + " " + reply.name;
+      replies.push_back({kind, std::move(reply)});
+    }
   return replies;
 }

@@ -14,6 +14,7 @@
 #include "shell/root/LXRefreshControl.h"
 #include "shell/root/LXRootViewController.h"
 #include "tests/account/ProfileFixture.h"
+#include "tests/account/UnreadableUserProfile.h"
 #include "tests/support/FailedReplies.h"
 #include "tests/support/LoadCap.h"
 #include "tests/support/LoopbackServer.h"
@@ -125,6 +126,15 @@ class LXAccountBalanceScreensTest : public ProfileFixture {
     return queries;
   }
   bool showsMore() { return history->showsInfiniteScrolling(); }
+  // The error view's refresh, and the history's first page it brings.
+  void refreshBringsTheFirstPage() {
+    history->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    advance(0.5);
+    ASSERT_TRUE(pumpMainUntil([&] { return history->pagination().start == 20; }, 20));
+    advance(0.5);
+    EXPECT_FALSE(history->showsErrorView());
+    EXPECT_EQ(recordsShown(), 20u);
+  }
   bool historyMade = false;
   // Whether the page carries the dark look, and the background of its first card.
   static std::string pageLook(UIWebView& web) {
@@ -284,12 +294,7 @@ TEST_P(LXAccountBalanceFailedFirstPageTest, ShowsTheErrorViewAndItsRefreshLoadsA
   server->scriptReply(reply);
   ASSERT_NO_FATAL_FAILURE(showHistory(LXAccountHistoryKindTopup));
   EXPECT_TRUE(history->showsErrorView());
-  history->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
-  advance(0.5);
-  ASSERT_TRUE(pumpMainUntil([&] { return history->pagination().start == 20; }, 20));
-  advance(0.5);
-  EXPECT_FALSE(history->showsErrorView());
-  EXPECT_EQ(recordsShown(), 20u);
+  ASSERT_NO_FATAL_FAILURE(refreshBringsTheFirstPage());
 }
 
 INSTANTIATE_TEST_SUITE_P(AFailedFirstPage, LXAccountBalanceFailedFirstPageTest,
@@ -313,17 +318,8 @@ TEST_P(LXAccountBalanceUnreadableUserTest, ShowsTheErrorViewAndItsRetryShowsTheB
   } else {
     ASSERT_NO_FATAL_FAILURE(signIn());
   }
-  PublisherServer::ScriptedReply reply;
-  reply.method = "GET";
-  reply.path = "/api/v2/people";
-  reply.body = GetParam().body;
-  reply.count = 100;
-  server->scriptReply(reply);
-  // The user as a launch finds one whose profile was never stored.
+  failTheUsersProfile(*server, LXAppContext::sharedContext(), GetParam().body);
   Ref<LXUser> user = LXAppContext::sharedContext()->user();
-  user->setType(LXUser::kTypeNotLoaded);
-  user->updateWithContext(LXAppContext::sharedContext());
-  waitForQuiet();
   ASSERT_TRUE(user->profileLoadFailed());
   showContainer();
   balance = LXAccountBalanceViewController::create();
@@ -342,31 +338,20 @@ TEST_P(LXAccountBalanceUnreadableUserTest, ShowsTheErrorViewAndItsRetryShowsTheB
 }
 
 INSTANTIATE_TEST_SUITE_P(UnreadableUser, LXAccountBalanceUnreadableUserTest,
-                         ::testing::ValuesIn(unreadableObjects(
-                             Value::dictionary({{"id", 1001}, {"type", 1}, {"name", "reader"}}))),
-                         failedReplyTestName);
+                         ::testing::ValuesIn(unreadableUserProfiles()), failedReplyTestName);
 
 // A history whose records cannot be drawn, with the kind it is of.
-struct UnreadableHistory {
-  LXAccountHistoryKind kind;
-  FailedReply reply;
-};
-void PrintTo(const UnreadableHistory& history, std::ostream* out) { *out << history.reply.name; }
+using UnreadableHistory = FailedReplyOfKind<LXAccountHistoryKind>;
 
 std::vector<UnreadableHistory> unreadableHistories() {
-  std::vector<UnreadableHistory> histories;
-  const std::pair<LXAccountHistoryKind, Value> goodRecords[] = {
-      {LXAccountHistoryKindTopup, Value::dictionary({{"id", 101}, {"amount", 3000}, {"price", "30"},
-                                                     {"currency_code", "CNY"}, {"create_time", "2025-12-20"}})},
-      {LXAccountHistoryKindPurchase, Value::dictionary({{"id", 201}, {"works_id", 1}, {"title", "A works"},
-                                                        {"price", 1299}, {"create_time", "2026-01-02"}})},
-  };
-  for (const auto& [kind, record] : goodRecords)
-    for (FailedReply& reply : unreadableRows(record))
-      histories.push_back({kind, {std::string(kind == LXAccountHistoryKindTopup ? "top-ups " : "purchases ") +
-                                      reply.name,
-                                  reply.status, reply.body, reply.afterAGoodReply}});
-  return histories;
+  return unreadableRowsOfKinds<LXAccountHistoryKind>({
+      {LXAccountHistoryKindTopup, "top-ups",
+       Value::dictionary({{"id", 101}, {"amount", 3000}, {"price", "30"}, {"currency_code", "CNY"},
+                          {"create_time", "2025-12-20"}})},
+      {LXAccountHistoryKindPurchase, "purchases",
+       Value::dictionary({{"id", 201}, {"works_id", 1}, {"title", "A works"}, {"price", 1299},
+                          {"create_time", "2026-01-02"}})},
+  });
 }
 
 class LXAccountHistoryUnreadableTest : public LXAccountBalanceScreensTest,
@@ -388,18 +373,11 @@ TEST_P(LXAccountHistoryUnreadableTest, ShowTheErrorViewAndItsRefreshBringsTheRec
   ASSERT_NO_FATAL_FAILURE(showHistory(kind));
   EXPECT_TRUE(history->showsErrorView());
   EXPECT_EQ(recordsShown(), 0u);
-  history->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
-  advance(0.5);
-  ASSERT_TRUE(pumpMainUntil([&] { return history->pagination().start == 20; }, 20));
-  advance(0.5);
-  EXPECT_FALSE(history->showsErrorView());
-  EXPECT_EQ(recordsShown(), 20u);
+  ASSERT_NO_FATAL_FAILURE(refreshBringsTheFirstPage());
 }
 
 INSTANTIATE_TEST_SUITE_P(UnreadableRecords, LXAccountHistoryUnreadableTest, ::testing::ValuesIn(unreadableHistories()),
-                         [](const ::testing::TestParamInfo<UnreadableHistory>& info) {
-                           return testNameOf(info.param.reply.name);
-                         });
+                         failedReplyOfKindTestName<LXAccountHistoryKind>);
 
 TEST_F(LXAccountBalanceScreensTest, TheHistorysRefreshCapsuleHasTheDevicesSize) {
   failHistories();
