@@ -1093,10 +1093,13 @@ TEST_F(PublisherServerTest, TheHelpDeskServesTheReadersThreadsAndTheirFiles) {
     EXPECT_EQ(served->status, 200) << file;
     EXPECT_FALSE(served->body.empty()) << file;
   }
-  // A name the file system would read short, or with a control in it, names no file.
+  // A name the file system would read short, or with a control in it, names
+  // no file; the escapes go to the server as they are written.
+  httplib::Client raw("127.0.0.1", server->port());
+  raw.set_url_encode(false);
   for (const char* file : {"/static/feedback-3.png%00.txt", "/static/feedback-3.png%00", "/static/feedback%0a-3.png",
                            "/static/feedback-3.png%7f", "/static/%09feedback-3.png"}) {
-    auto served = client->Get(file);
+    auto served = raw.Get(file);
     ASSERT_TRUE(served) << file;
     EXPECT_EQ(served->status, 404) << file;
   }
