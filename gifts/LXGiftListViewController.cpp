@@ -340,7 +340,8 @@ void LXGiftListViewController::_reloadDataForWebView(const Ref<_LXGiftListViewCo
   Weak<_LXGiftListViewController_WebView> weakList = list;
   session->GET(
       kGiftListTabs[tab].path, Value::dictionary({{"start", 0}, {"limit", static_cast<unsigned long long>(kPageSize)}}),
-      [weak, weakList, version, tab](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>& response, const Value& reply) {
+      [weak, weakList, version, tab](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>& response,
+                                     const Value& reply) {
         auto self = weak.lock();
         auto list = weakList.lock();
         // A newer first page answers for the list now.

@@ -108,7 +108,8 @@ void LXMineViewController::observeNotifications() {
   });
   for (const char* name : {"LXTeleportDidPurchase", "LXTeleportDidSubscribe", "LXTeleportDidUnsubscribe"})
     on(name, [](LXMineViewController& self, const NSNotification&) { self.renderListSections(); });
-  for (const char* name : {LXCreditManagerBalanceDidUpdateNotification, LXUserNumberOfStoreCartItemsDidUpdateNotification})
+  for (const char* name :
+       {LXCreditManagerBalanceDidUpdateNotification, LXUserNumberOfStoreCartItemsDidUpdateNotification})
     on(name, [](LXMineViewController& self, const NSNotification&) { self.renderUserInfo(); });
   for (const char* name : {LXUserUpdatedNotification, LXUserProfileDidFailNotification})
     on(name, [](LXMineViewController& self, const NSNotification&) {

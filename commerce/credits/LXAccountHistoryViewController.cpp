@@ -41,8 +41,8 @@ struct LXAccountHistoryLook {
 
 const LXAccountHistoryLook& historyLook(LXAccountHistoryKind kind) {
   static const LXAccountHistoryLook looks[] = {
-      {"deposit-history", "credit/deposits", "LXAccountHistoryViewController.titleLabel.text[accountHistoryKind=.Topup]",
-       kTopupFields},
+      {"deposit-history", "credit/deposits",
+       "LXAccountHistoryViewController.titleLabel.text[accountHistoryKind=.Topup]", kTopupFields},
       {"purchase-history", "purchases", "LXAccountHistoryViewController.titleLabel.text[accountHistoryKind=.Purchase]",
        kPurchaseFields},
   };

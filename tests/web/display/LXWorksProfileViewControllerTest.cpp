@@ -305,8 +305,11 @@ TEST_P(LXWorksProfileUnreadableTest, ShowsTheErrorViewAndItsRetryShowsTheWorks) 
   EXPECT_FALSE(screen->webView()->isShowingErrorView());
 }
 
-INSTANTIATE_TEST_SUITE_P(UnreadableProfiles, LXWorksProfileUnreadableTest, ::testing::ValuesIn(unreadableObjects(Value::dictionary(
-                             {{"id", 1}, {"title", "The Harbour and the Garden"}, {"author", "A. Writer"}, {"price", 1299}}))),
+INSTANTIATE_TEST_SUITE_P(UnreadableProfiles, LXWorksProfileUnreadableTest,
+                         ::testing::ValuesIn(unreadableObjects(Value::dictionary({{"id", 1},
+                                                                                  {"title", "The Harbour and the Garden"},
+                                                                                  {"author", "A. Writer"},
+                                                                                  {"price", 1299}}))),
                          failedReplyTestName);
 
 TEST_F(LXWorksProfileViewControllerTest, TwoProfilesOfOneWorksAreEqual) {
