@@ -1,6 +1,7 @@
 #include "app/LXReplyRows.h"
 
 #include <string>
+#include <string_view>
 
 #include "foundation/HVKLogger.h"
 
@@ -32,11 +33,22 @@ const char* kindName(LXReplyFieldKind kind) {
   return "?";
 }
 
+// The value at `key` of `row`, through the objects a dotted key names.
+const Value* valueAt(const Value& row, std::string_view key) {
+  const Value* value = &row;
+  for (;;) {
+    const size_t dot = key.find('.');
+    value = value->isDictionary() ? value->find(key.substr(0, dot)) : nullptr;
+    if (!value || dot == std::string_view::npos) return value;
+    key.remove_prefix(dot + 1);
+  }
+}
+
 // What keeps `row` from counting, or empty when it counts.
 std::string faultOf(const Value& row, std::span<const LXReplyField> fields) {
   if (!row.isDictionary()) return "not an object";
   for (const LXReplyField& field : fields) {
-    const Value* value = row.find(field.key);
+    const Value* value = valueAt(row, field.key);
     if (!value || value->isNull()) {
       if (field.mayBeAbsent) continue;
       return std::string("no \"") + field.key + "\"";

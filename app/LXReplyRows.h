@@ -15,7 +15,7 @@ enum class LXReplyFieldKind {
 
 // A field a list screen needs of every row it shows.
 struct LXReplyField {
-  const char* key;
+  const char* key;  // "works.title" is the "title" of the row's "works" object
   LXReplyFieldKind kind;
   // A row without it (or with null) still counts; one with it of another kind does not.
   bool mayBeAbsent = false;

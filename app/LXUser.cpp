@@ -271,6 +271,8 @@ void LXUser::profileAnswered(const Ref<LXAppContext>& context, const Value* repl
   HVKLogger::sharedLogger()->logWithLevel(3, "Failed to fetch user info");
   if (name_ && name_->empty()) name_ = std::to_string(ID_);
   saveWithContext(context);
+  profileFailed_ = true;
+  if (type_ == kTypeNotLoaded) post(LXUserProfileDidFailNotification, selfAs<LXUser>());
 }
 
 void LXUser::updateWithProfileReply(const Ref<LXAppContext>& context, const Value& reply) {
@@ -290,6 +292,7 @@ void LXUser::updateWithProfileReply(const Ref<LXAppContext>& context, const Valu
     if (auto session = currentSession(context)) session->expireWithReason(1);
     return;
   }
+  profileFailed_ = false;
   name_ = optionalString(reply, "name");
   type_ = static_cast<uint8_t>(reply["type"].asUInt64());
   avatarURL_ = optionalString(reply, "avatar");

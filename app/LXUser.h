@@ -18,6 +18,8 @@ inline constexpr const char* LXUserLoginMethodSessionKey = "LXUserLoginMethodSes
 
 // Posted with the user as object, on main.
 inline constexpr const char* LXUserUpdatedNotification = "LXUser.updated";
+// The user's own profile could not be fetched or read, the type still not known.
+inline constexpr const char* LXUserProfileDidFailNotification = "LXUserProfileDidFailNotification";
 inline constexpr const char* LXUserNumberOfUnreadNotificationsDidUpdateNotification =
     "LXUserNumberOfUnreadNotificationsDidUpdateNotification";
 inline constexpr const char* LXUserNumberOfUnreadSubscriptionsDidUpdateNotification =
@@ -86,6 +88,9 @@ class LXUser : public NSObject {
   uint64_t ID() const { return ID_; }
   void setID(uint64_t ID) { ID_ = ID; }
   bool isAuthorized() const { return type_ == kTypeAccount; }
+  // The last fetch of the profile failed and nothing told who the user is:
+  // neither signed in nor anonymous can be said, only a failed load.
+  bool profileLoadFailed() const { return profileFailed_ && type_ == kTypeNotLoaded; }
   // The stored name, else the id in decimal.
   std::string name() const;
   const std::optional<std::string>& storedName() const { return name_; }
@@ -146,4 +151,5 @@ class LXUser : public NSObject {
   std::optional<std::string> avatarURL_;
   Weak<LXAppContext> context_;
   std::atomic<int> refreshesInFlight_{0};
+  bool profileFailed_ = false;
 };

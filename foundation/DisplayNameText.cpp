@@ -50,6 +50,15 @@ bool displayNameIsBlank(std::string_view text) {
   return true;
 }
 
+bool holdsLetterOrDigit(std::string_view text) {
+  const std::u16string units = utf8ToUtf16Lossy(text);
+  for (size_t index = 0; index < units.size();) {
+    const char32_t c = nextCodePoint(units, index);
+    if (u_isalnum(static_cast<UChar32>(c)) && !isFiller(c)) return true;
+  }
+  return false;
+}
+
 bool isAcceptableDisplayName(std::string_view text) {
   return text.size() <= kMaximumDisplayNameLength && !displayNameIsBlank(text) && displayNameWithoutControls(text) == text;
 }

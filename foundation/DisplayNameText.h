@@ -20,6 +20,9 @@ std::string displayNameWithoutControls(std::string_view text);
 // first function removes and what shows nothing alone (joiners, variation
 // selectors), or nothing at all.
 bool displayNameIsBlank(std::string_view text);
+// Whether the text holds a letter or a digit that draws (a filler letter does
+// not): a name of marks and spaces alone, which shows blank, holds none.
+bool holdsLetterOrDigit(std::string_view text);
 // Whether the service takes `text` as it stands: nothing the first function
 // removes, not blank, and within kMaximumDisplayNameLength.
 bool isAcceptableDisplayName(std::string_view text);

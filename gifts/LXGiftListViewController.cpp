@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <strings.h>
 
 #include "app/LXAPISession.h"
@@ -31,20 +32,33 @@
 
 namespace {
 
+// What an entry of each list needs to be drawn and opened: the works' title,
+// and the gift's uuid or the pack's code and the copies it holds.
+constexpr LXReplyField kReceivedGiftFields[] = {
+    {"uuid", LXReplyFieldKind::Text},
+    {"works.title", LXReplyFieldKind::Text},
+};
+constexpr LXReplyField kGiftPackFields[] = {
+    {"hash_code", LXReplyFieldKind::Text},
+    {"quantity", LXReplyFieldKind::Integer},
+    {"works.title", LXReplyFieldKind::Text},
+};
+
 struct GiftListTab {
   const char* path;
   const char* pageFunction;
   const char* countedTitleKey;
   const char* plainTitleKey;
+  std::span<const LXReplyField> fields;
 };
 
 constexpr GiftListTab kGiftListTabs[] = {
     {"gifts/received", "renderReceivedGiftList",
      "gift-list-view-controller.tab-segmented-control.item-received.title[numberOfReceivedGifts=%@]",
-     "gift-list-view-controller.tab-segmented-control.item-received.title"},
+     "gift-list-view-controller.tab-segmented-control.item-received.title", kReceivedGiftFields},
     {"gifts/packs", "renderGiftPackList",
      "gift-list-view-controller.tab-segmented-control.item-sent.title[numberOfSentGifts=%@]",
-     "gift-list-view-controller.tab-segmented-control.item-sent.title"},
+     "gift-list-view-controller.tab-segmented-control.item-sent.title", kGiftPackFields},
 };
 
 std::string lowercased(std::string text) {
@@ -326,14 +340,14 @@ void LXGiftListViewController::_reloadDataForWebView(const Ref<_LXGiftListViewCo
   Weak<_LXGiftListViewController_WebView> weakList = list;
   session->GET(
       kGiftListTabs[tab].path, Value::dictionary({{"start", 0}, {"limit", static_cast<unsigned long long>(kPageSize)}}),
-      [weak, weakList, version](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>& response, const Value& reply) {
+      [weak, weakList, version, tab](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>& response,
+                                     const Value& reply) {
         auto self = weak.lock();
         auto list = weakList.lock();
         // A newer first page answers for the list now.
         if (!self || !list || list->pagination().version != version) return;
-        // The lists come as arrays of objects; anything else is no list at all.
-        if (!lx_checkReplyRows(reply, {}, "Gift").whole())
-          return self->reloadDidFail(*list);
+        // A page with an entry the list could not draw is no list at all.
+        if (!lx_checkReplyRows(reply, kGiftListTabs[tab].fields, "Gift").whole()) return self->reloadDidFail(*list);
         self->render(*list, reply, response, false);
         UIScrollView& scroll = *list->webView()->scrollView();
         if (list->showsActivityIndicatorView())
@@ -373,12 +387,12 @@ void LXGiftListViewController::_loadMoreDataForWebView(const Ref<_LXGiftListView
       kGiftListTabs[tab].path,
       Value::dictionary({{"start", static_cast<unsigned long long>(pagination.start)},
                          {"limit", static_cast<unsigned long long>(pagination.limit)}}),
-      [weak, weakList, version, failed](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>& response,
+      [weak, weakList, version, tab, failed](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>& response,
                                         const Value& reply) {
         auto self = weak.lock();
         auto list = weakList.lock();
         if (!self || !list || list->pagination().version != version) return;
-        if (!lx_checkReplyRows(reply, {}, "Gift").whole()) return failed(*self, *list);
+        if (!lx_checkReplyRows(reply, kGiftListTabs[tab].fields, "Gift").whole()) return failed(*self, *list);
         self->render(*list, reply, response, true);
         UIScrollView& scroll = *list->webView()->scrollView();
         if (UIInfiniteScrollingView* more = infiniteScrollingView(scroll)) more->stopAnimating();

@@ -108,9 +108,14 @@ void LXMineViewController::observeNotifications() {
   });
   for (const char* name : {"LXTeleportDidPurchase", "LXTeleportDidSubscribe", "LXTeleportDidUnsubscribe"})
     on(name, [](LXMineViewController& self, const NSNotification&) { self.renderListSections(); });
-  for (const char* name : {LXUserUpdatedNotification, LXCreditManagerBalanceDidUpdateNotification,
-                           LXUserNumberOfStoreCartItemsDidUpdateNotification})
+  for (const char* name :
+       {LXCreditManagerBalanceDidUpdateNotification, LXUserNumberOfStoreCartItemsDidUpdateNotification})
     on(name, [](LXMineViewController& self, const NSNotification&) { self.renderUserInfo(); });
+  for (const char* name : {LXUserUpdatedNotification, LXUserProfileDidFailNotification})
+    on(name, [](LXMineViewController& self, const NSNotification&) {
+      self.renderUserInfo();
+      self.updateErrorState();
+    });
   for (const char* name : {LXUserNumberOfUnreadNotificationsDidUpdateNotification,
                            LXUserNumberOfUnreadSubscriptionsDidUpdateNotification,
                            LXUserNumberOfUnreadFeedbackDidUpdateNotification})
@@ -451,8 +456,11 @@ void LXMineViewController::makeErrorView() {
 
 void LXMineViewController::updateErrorState() {
   if (!webView_) return;
-  // Lists that never came are not empty ones: the page's "Nothing bought yet" stays out of sight.
-  const bool failed = listsFailed_ && !listsLoaded_;
+  // Lists that never came are not empty ones: the page's "Nothing bought yet"
+  // stays out of sight. Nor is a user whose profile never came one to ask to
+  // sign in.
+  const Ref<LXUser> user = LXAppContext::sharedContext()->user();
+  const bool failed = (listsFailed_ && !listsLoaded_) || (user && user->profileLoadFailed());
   // Made at the first failure: a screen whose lists load lays out as it always did.
   if (!errorView_ && !failed) return;
   if (!errorView_) makeErrorView();

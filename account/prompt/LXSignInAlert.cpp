@@ -26,9 +26,10 @@ void signInAlertViewDidAppear(UIViewController& screen, bool /*animated*/) {
   if (!lx_requiresSignInAlert(screen)) return;
   const Ref<LXAppContext>& context = LXAppContext::sharedContext();
   if (!context || context->userHasTurnedOffLoginToast()) return;
-  // No user at all counts as not signed in; a type not known yet too.
+  // No user at all counts as not signed in; a type not known yet too, unless
+  // its profile failed to come: the screen tells that failure instead.
   const Ref<LXUser>& user = context->user();
-  if (user && user->isAuthorized()) return;
+  if (user && (user->isAuthorized() || user->profileLoadFailed())) return;
   Ref<_LXSignInAlertController> alert =
       _LXSignInAlertController::initWithOwningViewController(screen.selfAs<UIViewController>());
   setShownAlert(screen, alert);

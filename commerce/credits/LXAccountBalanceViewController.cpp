@@ -59,6 +59,7 @@ LXAccountBalanceViewController::LXAccountBalanceViewController()
   };
   auto center = NSNotificationCenter::defaultCenter();
   center->addObserver(this, render, LXUserUpdatedNotification);
+  center->addObserver(this, render, LXUserProfileDidFailNotification);
   center->addObserver(this, render, LXCreditManagerBalanceDidUpdateNotification);
 }
 
@@ -107,12 +108,26 @@ void LXAccountBalanceViewController::refreshData() {
   LXCreditManager::defaultManager()->refreshBalance();
 }
 
-void LXAccountBalanceViewController::loadFirstStep() { loadTemplate(); }
+void LXAccountBalanceViewController::loadFirstStep() {
+  // A retry after a profile that never came asks for it again.
+  const Ref<LXAppContext> context = LXAppContext::sharedContext();
+  if (const Ref<LXUser> user = context->user(); user && user->profileLoadFailed()) user->updateWithContext(context);
+  loadTemplate();
+}
 
 void LXAccountBalanceViewController::templateDidLoad() { _reloadData(); }
 
 void LXAccountBalanceViewController::_reloadData() {
   if (!isShowingTemplate()) return;
+  // Whose balance it is was never told: a failed load, not a page of dashes
+  // under an offer to sign in; a profile asked for again is waited for.
+  if (const Ref<LXUser> user = LXAppContext::sharedContext()->user(); user && user->profileLoadFailed()) {
+    if (user->refreshesInFlight() > 0) return;
+    if (UIScrollView* scroll = webView()->scrollView().get(); scroll && lx_isRefreshing(*scroll))
+      lx_refreshControl(*scroll)->endRefreshing();
+    setShowsErrorView(true, true);
+    return;
+  }
   evaluate(pageCall("renderSections", sectionsObject()));
   UIScrollView* scroll = webView()->scrollView().get();
   if (showsActivityIndicatorView())

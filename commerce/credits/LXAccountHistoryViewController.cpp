@@ -1,5 +1,7 @@
 #include "commerce/credits/LXAccountHistoryViewController.h"
 
+#include <span>
+
 #include "app/LXAPISession.h"
 #include "app/LXAppContext.h"
 #include "app/LXReplyRows.h"
@@ -16,16 +18,33 @@ namespace {
 constexpr uint64_t kHistoryPageSize = 20;
 constexpr uint64_t kHistoryPadPageSize = 40;
 
+// What a record needs to be drawn: its id, the amount and the day, and a
+// purchase's title; amounts are whole cents, never their text.
+constexpr LXReplyField kTopupFields[] = {
+    {"id", LXReplyFieldKind::Integer},
+    {"amount", LXReplyFieldKind::Integer},
+    {"create_time", LXReplyFieldKind::Text},
+};
+constexpr LXReplyField kPurchaseFields[] = {
+    {"id", LXReplyFieldKind::Integer},
+    {"title", LXReplyFieldKind::Text},
+    {"price", LXReplyFieldKind::Integer},
+    {"create_time", LXReplyFieldKind::Text},
+};
+
 struct LXAccountHistoryLook {
   const char* templateName;
   const char* serverPath;
   const char* titleKey;
+  std::span<const LXReplyField> fields;
 };
 
 const LXAccountHistoryLook& historyLook(LXAccountHistoryKind kind) {
   static const LXAccountHistoryLook looks[] = {
-      {"deposit-history", "credit/deposits", "LXAccountHistoryViewController.titleLabel.text[accountHistoryKind=.Topup]"},
-      {"purchase-history", "purchases", "LXAccountHistoryViewController.titleLabel.text[accountHistoryKind=.Purchase]"},
+      {"deposit-history", "credit/deposits",
+       "LXAccountHistoryViewController.titleLabel.text[accountHistoryKind=.Topup]", kTopupFields},
+      {"purchase-history", "purchases", "LXAccountHistoryViewController.titleLabel.text[accountHistoryKind=.Purchase]",
+       kPurchaseFields},
   };
   if (kind > LXAccountHistoryKindPurchase)
     ZKFatal("Unrecognized account history kind %lu.", static_cast<unsigned long>(kind));
@@ -113,8 +132,8 @@ void LXAccountHistoryViewController::_reloadData() {
 }
 
 void LXAccountHistoryViewController::reloadDidSucceed(const Value& reply, const Ref<NSHTTPURLResponse>& response) {
-  // Records come as an array of objects; anything else is no page at all.
-  if (!lx_checkReplyRows(reply, {}, "Record").whole()) return reloadDidFail();
+  // A page with a record the page could not draw is no page at all.
+  if (!lx_checkReplyRows(reply, historyLook(kind_).fields, "Record").whole()) return reloadDidFail();
   pagination_.start += reply.count();
   readTotal(response);
   evaluate(pageCall("renderSections", reply));
@@ -151,7 +170,7 @@ void LXAccountHistoryViewController::_loadMoreData() {
         auto self = weak.lock();
         // A pull or a later page answers for the screen now.
         if (!self || self->pagination_.version != version) return;
-        if (!lx_checkReplyRows(reply, {}, "Record").whole()) return failed(*self);
+        if (!lx_checkReplyRows(reply, historyLook(self->kind_).fields, "Record").whole()) return failed(*self);
         self->pagination_.start += reply.count();
         self->readTotal(response);
         self->evaluate(pageCall("renderSections", reply, "append"));

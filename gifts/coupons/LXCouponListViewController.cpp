@@ -42,6 +42,15 @@ std::string lowercased(std::string text) {
   return text;
 }
 
+// What a coupon needs to be drawn: its id, title, amount in cents and the
+// day it runs out.
+constexpr LXReplyField kCouponFields[] = {
+    {"id", LXReplyFieldKind::Integer},
+    {"title", LXReplyFieldKind::Text},
+    {"amount", LXReplyFieldKind::Integer},
+    {"expire_time", LXReplyFieldKind::Text},
+};
+
 Value countValue(uint64_t count) {
   return count == UINT64_MAX ? Value() : Value(static_cast<unsigned long long>(count));
 }
@@ -239,8 +248,8 @@ void LXCouponListViewController::_reloadData() {
 }
 
 void LXCouponListViewController::reloadDidSucceed(const Value& reply, const Ref<NSHTTPURLResponse>& response) {
-  // Coupons come as an array of objects; anything else is no list at all.
-  if (!lx_checkReplyRows(reply, {}, "Coupon").whole()) return reloadDidFail();
+  // A page with a coupon the list could not draw is no list at all.
+  if (!lx_checkReplyRows(reply, kCouponFields, "Coupon").whole()) return reloadDidFail();
   webView_->stringByEvaluatingJavaScriptFromString(
       "renderSections('" + stringAsJSONParameter(hvk_JSONString(sectionsObject()).value_or("{}")) + "');");
   pagination_.start += reply.count();
@@ -289,7 +298,7 @@ void LXCouponListViewController::_loadMoreData() {
                                         const Value& reply) {
         auto self = weak.lock();
         if (!self || self->pagination_.version != version) return;
-        if (!lx_checkReplyRows(reply, {}, "Coupon").whole()) return failed(*self);
+        if (!lx_checkReplyRows(reply, kCouponFields, "Coupon").whole()) return failed(*self);
         self->pagination_.start += reply.count();
         self->readTotal(response);
         self->renderList(reply, true);

@@ -19,6 +19,13 @@
 
 namespace {
 
+// What a review card needs: the review's id for its link, who wrote it and what.
+constexpr LXReplyField kReviewFields[] = {
+    {"id", LXReplyFieldKind::Integer},
+    {"author.name", LXReplyFieldKind::Text},
+    {"content", LXReplyFieldKind::Text},
+};
+
 // The longest works title the bar shows whole.
 constexpr uint64_t kReviewListPhoneTitleLength = 8;
 constexpr uint64_t kReviewListPadTitleLength = 20;
@@ -143,7 +150,7 @@ void LXReviewListViewController::lx_loadMyReview() {
       [self, generation](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
         if (generation != self->generation_ || self->showsError()) return;
         Value reviews = reply.isArray() ? reply : Value::array({reply});
-        if (!lx_checkReplyRows(reviews, {}, "Own review").whole()) {
+        if (!lx_checkReplyRows(reviews, kReviewFields, "Own review").whole()) {
           if (self->webView()) self->webView()->showErrorView();
           return;
         }
@@ -178,7 +185,7 @@ void LXReviewListViewController::lx_loadReviewList() {
       [self, generation, stopIndicator](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>& response,
                                         const Value& reply) {
         if (generation != self->generation_ || self->showsError()) return;
-        if (!lx_checkReplyRows(reply, {}, "Review").whole()) {
+        if (!lx_checkReplyRows(reply, kReviewFields, "Review").whole()) {
           if (self->webView()) self->webView()->showErrorView();
           return stopIndicator(false);
         }

@@ -11,7 +11,7 @@ constexpr const char* kStoreHomeTemplateName = "store-index";
 
 // A page with sections the store cannot draw is refused, not shown blank.
 bool readableSections(const Value* sections) {
-  return sections && lx_checkReplyRows(*sections, {}, "Store section").whole();
+  return sections && lx_checkReplyRows(*sections, kLXStoreSectionFields, "Store section").whole();
 }
 
 }  // namespace

@@ -5,12 +5,20 @@
 #include <optional>
 #include <string>
 
+#include "app/LXReplyRows.h"
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/Value.h"
 
 // Load types of the store's sliced pages.
 inline constexpr uint64_t LXStoreHomeLoadTypeFirst = 0;
 inline constexpr uint64_t LXStoreHomeLoadTypeRefresh = 1;
+
+// What a store section needs to be drawn, on every page of sections: its
+// title; an id, when sent, a number.
+inline constexpr LXReplyField kLXStoreSectionFields[] = {
+    {"id", LXReplyFieldKind::Integer, true},
+    {"title", LXReplyFieldKind::Text},
+};
 
 // The store home's data source: a tab's store page name and template, and the
 // tab's sections from "store/index". Keeps no state; callers do the paging.

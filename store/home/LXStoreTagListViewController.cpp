@@ -4,6 +4,7 @@
 #include "app/LXReplyRows.h"
 #include "foundation/HVKLogger.h"
 #include "net/shared/HVKJSONSerialization.h"
+#include "store/home/LXStoreHomeManager.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ bool tagListIsReadable(const Value& reply) {
     HVKLogger::sharedLogger()->logWithLevel(3, "The section page reply holds no list of sections.");
     return false;
   }
-  return lx_checkReplyRows(*sections, {}, "Section").whole();
+  return lx_checkReplyRows(*sections, kLXStoreSectionFields, "Section").whole();
 }
 
 }  // namespace

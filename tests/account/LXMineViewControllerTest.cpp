@@ -14,6 +14,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "platform/web/WebEngine.h"
 #include "shell/root/LXRefreshControl.h"
+#include "tests/account/UnreadableUserProfile.h"
 #include "tests/data/SignedInFixture.h"
 #include "tests/support/FailedReplies.h"
 #include "tests/support/LoadCap.h"
@@ -399,6 +400,36 @@ std::vector<FailedReply> unreadableShelves() {
 }
 INSTANTIATE_TEST_SUITE_P(UnreadableWorks, LXMineViewControllerFailedLoadTest, ::testing::ValuesIn(unreadableShelves()),
                          failedReplyTestName);
+
+class LXMineUnreadableUserTest : public LXMineViewControllerTest,
+                                 public ::testing::WithParamInterface<FailedReply> {};
+
+// A user whose own profile could not be read is not asked to sign in: Mine
+// tells a failed load, and its retry asks for the profile again.
+TEST_P(LXMineUnreadableUserTest, ShowsTheErrorViewNeverSignInAndItsRetryShowsTheUser) {
+  if (GetParam().afterAGoodReply) {
+    ASSERT_NO_FATAL_FAILURE(show());
+    ASSERT_EQ(pageJSON(page("JSON.stringify({name: document.getElementById('name').textContent})"))["name"],
+              Value("reader"));
+  }
+  failTheUsersProfile(*server, context, GetParam().body);
+  Ref<LXUser> user = context->user();
+  ASSERT_TRUE(user->profileLoadFailed());
+  ASSERT_NO_FATAL_FAILURE(present());
+  ASSERT_TRUE(pumpMainUntil([&] { return mine->errorView() && !mine->errorView()->isHidden(); }, kLoadCapSeconds));
+  EXPECT_TRUE(mine->webView()->isHidden()) << "no \"Sign in\" for a signed-in user";
+
+  server->clearScripts();
+  mine->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  ASSERT_TRUE(pumpMainUntil([&] { return user->isAuthorized(); }, kLoadCapSeconds));
+  ASSERT_TRUE(pumpMainUntil([&] { return mine->errorView()->isHidden(); }, kLoadCapSeconds));
+  EXPECT_FALSE(mine->webView()->isHidden());
+  EXPECT_TRUE(pumpMainUntil([&] { return page("document.getElementById('name').textContent") == "reader"; },
+                            kLoadCapSeconds));
+}
+
+INSTANTIATE_TEST_SUITE_P(UnreadableUser, LXMineUnreadableUserTest,
+                         ::testing::ValuesIn(unreadableUserProfiles()), failedReplyTestName);
 
 // A pull that fails over lists already shown keeps them: no error over them.
 TEST_F(LXMineViewControllerTest, AFailedPullKeepsTheListsShown) {

@@ -32,11 +32,13 @@ class LXSignInAlertTest : public AccountFixture {
     AccountFixture::TearDown();
     LXNeighbours::reset();
   }
-  static void setUserType(std::optional<uint8_t> type) {
+  static void setUserType(std::optional<uint8_t> type, bool profileFailed = false) {
     Ref<LXUser> user;
     if (type) {
       user = LXUser::init();
       user->setType(*type);
+      // The profile's reply unreadable, as a failed fetch.
+      if (profileFailed) user->updateWithProfileReply(LXAppContext::sharedContext(), Value());
     }
     LXAppContext::sharedContext()->setUser(user);
   }
@@ -81,17 +83,21 @@ TEST_F(LXSignInAlertTest, MarkedScreensAskEverybodyWithoutAnAccount) {
     std::optional<uint8_t> type;
     bool marked;
     bool bar;
+    bool profileFailed = false;
   };
   const Case cases[] = {
       {"no user", std::nullopt, true, true},
       {"anonymous", LXUser::kTypeAnonymous, true, true},
       {"not known yet", LXUser::kTypeNotLoaded, true, true},
+      // The screen tells the failed load instead.
+      {"not known, its profile unreadable", LXUser::kTypeNotLoaded, true, false, true},
+      {"anonymous, its profile unreadable", LXUser::kTypeAnonymous, true, true, true},
       {"account", LXUser::kTypeAccount, true, false},
       {"anonymous, unmarked", LXUser::kTypeAnonymous, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.who);
-    setUserType(c.type);
+    setUserType(c.type, c.profileFailed);
     Ref<UIViewController> shown = show(c.marked);
     EXPECT_EQ(barIsUp(*shown), c.bar);
     if (c.bar) {

@@ -41,6 +41,7 @@ TEST(LXReplyRowsTest, ARowCountsOnlyWithEveryFieldOfItsKind) {
       {"a price as its text is no number", R"([{"id": 1, "title": "A", "price": "1.00"}])", 0, true, false, "(\"price\" is not a number)"},
       {"rows that are not objects fail the load", R"([null, 7, "works", []])", 0, true, false, "Works 0 of 4 cannot be read (not an object)"},
       {"one unreadable row among good ones leaves a hole", R"([{"id": 1, "title": "A", "price": 1}, {"id": "2"}])", 1, false, false, "Works 1 of 2 cannot be read (\"id\" is not a whole number)"},
+      {"a dotted key reads a field of an inner object", R"([{"id": 1, "title": "A", "price": 1, "works": {"title": "W"}}])", 1, false, true, ""},
       {"a reply that is no list fails", R"({"id": 1, "title": "A", "price": 1})", 0, true, false, "Works: the reply is not a list"},
   };
   for (const Case& c : cases) {
@@ -57,6 +58,29 @@ TEST(LXReplyRowsTest, ARowCountsOnlyWithEveryFieldOfItsKind) {
     }
     if (c.failed && rows.isList) {
       EXPECT_TRUE(log.contains("the load failed")) << log.text();
+    }
+  }
+}
+
+TEST(LXReplyRowsTest, ADottedKeyNeedsEachObjectOnTheWay) {
+  constexpr LXReplyField kGiftFields[] = {{"works.title", LXReplyFieldKind::Text}};
+  struct Case {
+    const char* reply;
+    const char* logged;
+  } cases[] = {
+      {R"([{"works": {"title": "W"}}])", ""},
+      {R"([{"works": null}])", "(no \"works.title\")"},
+      {R"([{"works": "W"}])", "(no \"works.title\")"},
+      {R"([{"works": {"title": {"text": "W"}}}])", "(\"works.title\" is not text)"},
+      {R"([{"works.title": "W"}])", "(no \"works.title\")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    ScopedLogCapture log;
+    const LXReplyRows rows = lx_checkReplyRows(json(c.reply), kGiftFields, "Gift");
+    EXPECT_EQ(rows.whole(), !*c.logged);
+    if (*c.logged) {
+      EXPECT_TRUE(log.contains(c.logged)) << log.text();
     }
   }
 }

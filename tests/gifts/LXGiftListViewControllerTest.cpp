@@ -11,6 +11,7 @@
 #include "shell/app/LXShellNeighbours.h"
 #include "shell/root/LXRefreshControl.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/FailedReplies.h"
 #include "tests/support/LoadCap.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/web/display/PageScript.h"
@@ -85,6 +86,17 @@ class LXGiftListViewControllerTest : public ShellTest {
   }
   bool infiniteScrolling(const _LXGiftListViewController_WebView& list) {
     return showsInfiniteScrolling(*list.webView()->scrollView());
+  }
+  // The server well again, the error view's retry and the first page it brings.
+  void retryBringsTheFirstPage(_LXGiftListViewController_WebView& list) {
+    {
+      std::lock_guard lock(mutex);
+      body.clear();
+    }
+    list.errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    waitUntil([&] { return !list.showsActivityIndicatorView() && list.pagination().start > 0; });
+    EXPECT_FALSE(list.showsErrorView());
+    EXPECT_EQ(entries(list), 12u);
   }
   Ref<LXGiftListViewController> push(uint64_t tab) {
     auto screen = LXGiftListViewController::initWithIndexOfSelectedItem(tab);
@@ -202,15 +214,51 @@ TEST_F(LXGiftListViewControllerTest, AReplyThatIsNoListShowsTheErrorViewAndRetry
   const auto& list = screen->webViews()[0];
   EXPECT_TRUE(list->showsErrorView());
   EXPECT_EQ(entries(*list), 0u);
+  retryBringsTheFirstPage(*list);
+}
+
+// A tab's page whose entries are all there yet none can be drawn.
+using UnreadableGifts = FailedReplyOfKind<uint64_t>;
+
+std::vector<UnreadableGifts> unreadableGifts() {
+  const Value received = Value::dictionary({{"uuid", "r1"},
+                                            {"message", "Happy reading"},
+                                            {"giver", Value::dictionary({{"name", "Giver"}})},
+                                            {"works", Value::dictionary({{"title", "Book"}})}});
+  const Value pack = Value::dictionary(
+      {{"hash_code", "p1"}, {"quantity", 3}, {"taken_count", 1}, {"works", Value::dictionary({{"title", "Pack"}})}});
+  std::vector<UnreadableGifts> cases = unreadableRowsOfKinds<uint64_t>({{0, "received", received}, {1, "packs", pack}});
+  // A received gift shows no number to send as text.
+  std::erase_if(cases, [](const UnreadableGifts& c) { return c.reply.name == "received numbers as strings"; });
+  return cases;
+}
+
+class LXGiftListUnreadableTest : public LXGiftListViewControllerTest,
+                                 public ::testing::WithParamInterface<UnreadableGifts> {};
+
+// Entries none of which could be drawn are a failed load: the error view, not
+// blank rows; its retry brings the list.
+TEST_P(LXGiftListUnreadableTest, ShowTheErrorViewAndItsRetryBringsTheList) {
+  const uint64_t tab = GetParam().kind;
+  if (GetParam().reply.afterAGoodReply) {
+    auto first = push(tab);
+    ASSERT_EQ(entries(*first->webViews()[tab]), 12u);
+    if (auto* navigation = first->navigationController()) navigation->popViewControllerAnimated(false);
+    settle();
+  }
   {
     std::lock_guard lock(mutex);
-    body.clear();
+    body = GetParam().reply.body;
   }
-  list->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
-  waitUntil([&] { return !list->showsActivityIndicatorView() && list->pagination().start > 0; });
-  EXPECT_FALSE(list->showsErrorView());
-  EXPECT_EQ(entries(*list), 12u);
+  auto screen = push(tab);
+  const auto& list = screen->webViews()[tab];
+  EXPECT_TRUE(list->showsErrorView());
+  EXPECT_EQ(entries(*list), 0u);
+  retryBringsTheFirstPage(*list);
 }
+
+INSTANTIATE_TEST_SUITE_P(UnreadableEntries, LXGiftListUnreadableTest, ::testing::ValuesIn(unreadableGifts()),
+                         failedReplyOfKindTestName<uint64_t>);
 
 TEST_F(LXGiftListViewControllerTest, LinksAreTheGiftAndPackRoutesAndTheRestIsRefused) {
   EXPECT_EQ(LXGiftListViewController::gift_uri("a b"), "qor://p/gift?uuid=a%20b");

@@ -13,6 +13,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "tests/store/StorePublisher.h"
+#include "tests/support/FailedReplies.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -132,6 +133,44 @@ TEST_F(LXStoreHomeViewControllerTest, AFailedFirstLoadShowsTheErrorView) {
   EXPECT_TRUE(screen->webViews()[2]->isShowingErrorView());
   EXPECT_TRUE(screen->evaluatedScripts(2).empty());
 }
+
+class LXStoreHomeUnreadableTest : public LXStoreHomeViewControllerTest,
+                                  public ::testing::WithParamInterface<FailedReply> {};
+
+// Sections that are all there yet none of which could be drawn are a failed
+// load, never a page of empty sections; the error view's retry draws the tab.
+TEST_P(LXStoreHomeUnreadableTest, ShowTheErrorViewAndItsRetryDrawsTheTab) {
+  ScopedDeviceProfile phone("iphone-4.7");
+  auto screen = makeScreen();
+  const uint64_t tab = screen->selectedTab();
+  if (GetParam().afterAGoodReply) {
+    // Another store home first, the same tab drawn; a screen picks its first tab by chance.
+    auto first = makeScreen();
+    first->lx_loadTab(tab);
+    settle(*first, tab);
+    ASSERT_EQ(first->paging(tab).start, 5u);
+  }
+  server->scriptReply(scriptedGET("store/index", 200, R"({"total": 7, "widget_list": )" + GetParam().body + "}"));
+  screen->lx_loadTab(tab);
+  settle(*screen, tab);
+  EXPECT_TRUE(screen->webViews()[tab]->isShowingErrorView());
+  EXPECT_TRUE(screen->evaluatedScripts(tab).empty());
+  EXPECT_EQ(screen->paging(tab).start, 0u);
+
+  screen->webErrorViewDidSelectRefreshButton(*screen->webViews()[tab]->defaultErrorView());
+  settle(*screen, tab);
+  EXPECT_EQ(screen->paging(tab).start, 5u);
+  ASSERT_EQ(screen->evaluatedScripts(tab).size(), 1u);
+  EXPECT_NE(screen->evaluatedScripts(tab)[0].find("renderSections('"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(UnreadableSections, LXStoreHomeUnreadableTest,
+                         ::testing::ValuesIn(unreadableRows(Value::dictionary(
+                             {{"id", 1},
+                              {"name", "book-1"},
+                              {"title", "Books 1"},
+                              {"works", Value::array({Value::dictionary({{"id", 1}, {"title", "T"}})})}}))),
+                         failedReplyTestName);
 
 TEST_F(LXStoreHomeViewControllerTest, FirstLoadsAreLoggedPerTabAndASessionChangeReloadsTheSelectedTab) {
   auto analytics = std::dynamic_pointer_cast<LXRecordingAnalytics>(LXNeighbours::shared<LXAnalytics>("LXAnalytics"));

@@ -173,6 +173,11 @@ class LXStoreSectionPageFailedTest : public LXStoreScreensTest, public ::testing
 // However the page fails, it shows the error with its refresh button, which
 // asks again and draws the page once the server is well.
 TEST_P(LXStoreSectionPageFailedTest, ShowsTheErrorWithARetry) {
+  if (GetParam().afterAGoodReply) {
+    auto first = open<LXStoreColumnHomeViewController>("qor:///column/");
+    first->reloadData();
+    ASSERT_TRUE(pumpMainUntil([&] { return !first->evaluatedScripts().empty(); }));
+  }
   server->scriptReply(scriptedGET("page_meta", GetParam().status, GetParam().body));
   auto screen = open<LXStoreColumnHomeViewController>("qor:///column/");
   screen->reloadData();
@@ -198,6 +203,16 @@ INSTANTIATE_TEST_SUITE_P(
         {"a reply of another shape", 200, R"("column")"},
     })),
     failedReplyTestName);
+
+// Sections that are all there yet none of which could be drawn, in a page of them.
+std::vector<FailedReply> unreadableSections() {
+  std::vector<FailedReply> replies = unreadableRows(Value::dictionary(
+      {{"id", 1}, {"title", "Ongoing"}, {"works", Value::array({Value::dictionary({{"id", 1}, {"title", "T"}})})}}));
+  for (FailedReply& reply : replies) reply.body = R"({"name": "column", "title": "Column", "tags": )" + reply.body + "}";
+  return replies;
+}
+INSTANTIATE_TEST_SUITE_P(UnreadableSections, LXStoreSectionPageFailedTest, ::testing::ValuesIn(unreadableSections()),
+                         failedReplyTestName);
 
 TEST_F(LXStoreScreensTest, AuthorPageWithItsDisplay) {
   auto screen = open<LXStoreAgentViewController>("qor:///agent/?id=7&display=grid");

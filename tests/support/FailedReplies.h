@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/net/NSJSONSerialization.h"
@@ -70,4 +71,42 @@ inline std::vector<FailedReply> unreadableRows(const Value& goodRow, size_t coun
       {"numbers as strings", 200, rowsOf(numbersAsText)},
       {"a good reply then a bad one", 200, rowsOf(wrongTypes), true},
   };
+}
+
+// The same twists of a reply that is one object, not rows of them.
+inline std::vector<FailedReply> unreadableObjects(const Value& goodObject) {
+  std::vector<FailedReply> replies = unreadableRows(goodObject, 1);
+  for (FailedReply& reply : replies) {
+    const auto rows = NSJSONSerialization::JSONObjectWithData(Data(std::string_view(reply.body)));
+    reply.body = NSJSONSerialization::dataWithJSONObject(rows->arrayItems()[0]).value_or("");
+  }
+  return replies;
+}
+
+// A failed reply for one of a screen's kinds (a tab, a history).
+template <typename Kind>
+struct FailedReplyOfKind {
+  Kind kind;
+  FailedReply reply;
+};
+template <typename Kind>
+void PrintTo(const FailedReplyOfKind<Kind>& reply, std::ostream* out) {
+  *out << reply.reply.name;
+}
+template <typename Kind>
+std::string failedReplyOfKindTestName(const ::testing::TestParamInfo<FailedReplyOfKind<Kind>>& info) {
+  return testNameOf(info.param.reply.name);
+}
+
+// The unreadable rows of each kind's good row, named "<the kind's name> <the twist>".
+template <typename Kind>
+std::vector<FailedReplyOfKind<Kind>> unreadableRowsOfKinds(
+    const std::vector<std::tuple<Kind, std::string, Value>>& kinds) {
+  std::vector<FailedReplyOfKind<Kind>> replies;
+  for (const auto& [kind, name, goodRow] : kinds)
+    for (FailedReply& reply : unreadableRows(goodRow)) {
+      reply.name = name + " " + reply.name;
+      replies.push_back({kind, std::move(reply)});
+    }
+  return replies;
 }

@@ -128,6 +128,12 @@ class LXWebTemplatesManagerTest : public ::testing::Test {
     return checkBodies.size();
   }
   Value metadata() { return zk_dictionaryWithPropertyListAtPath(root + "/metadata.plist"); }
+  // The app's own files the publisher's package pages name, which a version takes from the bundle.
+  void bundleWhatThePublishersPagesName() {
+    fs::create_directories(bundle + "/js");
+    for (const char* shared : {"css/templates.css", "js/templates.js", "js/texts.js"})
+      writeTextFile(bundle + "/" + shared, "/* shared */");
+  }
 
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
   std::shared_ptr<Clock> previousClock;
@@ -180,7 +186,7 @@ TEST_F(LXWebTemplatesManagerTest, FirstStartInstallsTheBuiltInVersionAndChecksAt
 TEST_F(LXWebTemplatesManagerTest, AnAppUpdateResetsToTheBuiltInVersionAndChecksAtOnce) {
   {
     auto manager = LXWebTemplatesManager::create(configuration());
-    offer(makePackage(Value::array({Value::dictionary({{"name", Value("store-index.html")}, {"text", Value("v1")}})})), "1");
+    offer(makePackage(Value::array({Value::dictionary({{"name", Value("store-index.html")}, {"text", Value("<p>v1</p>")}})})), "1");
     EXPECT_EQ(cycle(manager), "installed 1");
   }
   clock->advance(60);
@@ -243,13 +249,13 @@ TEST_F(LXWebTemplatesManagerTest, RepliesAreReadAsTheServerMeantThem) {
 TEST_F(LXWebTemplatesManagerTest, AnIncrementalPackageBorrowsWhatItLacks) {
   auto manager = LXWebTemplatesManager::create(configuration());
   offer(makePackage(Value::array({Value::dictionary({{"name", Value("store-index.html")}, {"text", Value("<p>one</p>")}}),
-                                  Value::dictionary({{"name", Value("new.html")}, {"text", Value("new")}})})),
+                                  Value::dictionary({{"name", Value("new.html")}, {"text", Value("<p>new</p>")}})})),
         "1");
   EXPECT_EQ(cycle(manager), "installed 1");
   EXPECT_EQ(manager->version(), "1");
   EXPECT_EQ(readLink(root + "/default"), "1");
   EXPECT_EQ(readTextFile(manager->pathForResource("store-index", "html")), "<p>one</p>");
-  EXPECT_EQ(readTextFile(manager->pathForResource("new", "html")), "new");
+  EXPECT_EQ(readTextFile(manager->pathForResource("new", "html")), "<p>new</p>");
   EXPECT_EQ(readLink(root + "/1/acknowledgements.html"), fs::absolute(bundle + "/acknowledgements.html").string());
   EXPECT_EQ(metadata()["version"].string(), "1");
   for (const auto& left : listing(appHome.path() + "/tmp")) {
@@ -265,7 +271,7 @@ TEST_F(LXWebTemplatesManagerTest, ChecksComeAtMostHourlyAndNeverDuringADownload)
   EXPECT_EQ(cycle(manager), "throttled, 1 s left");
   EXPECT_EQ(checks(), 1u);
   clock->advance(1);
-  offer(makePackage(Value::array({Value::dictionary({{"name", Value("a.html")}, {"text", Value("a")}})})), "2");
+  offer(makePackage(Value::array({Value::dictionary({{"name", Value("a.html")}, {"text", Value("<p>a</p>")}})})), "2");
   {
     std::lock_guard<std::mutex> lock(mutex);
     holdDownload = true;
@@ -347,7 +353,7 @@ TEST_F(LXWebTemplatesManagerTest, HostilePackagesAreRefusedWhole) {
        Value::array({Value::dictionary({{"name", Value("css/app.css")}, {"link", Value("../none.css")}})}), "5", false},
   };
   auto manager = LXWebTemplatesManager::create(configuration());
-  offer(makePackage(Value::array({file("store-index.html", "v1")})), "1");
+  offer(makePackage(Value::array({file("store-index.html", "<p>v1</p>")})), "1");
   ASSERT_EQ(cycle(manager), "installed 1");
   auto before = listing(root);
   for (auto& row : cases) {
@@ -358,7 +364,7 @@ TEST_F(LXWebTemplatesManagerTest, HostilePackagesAreRefusedWhole) {
         << row.what << ": " << outcome;
     EXPECT_EQ(manager->version(), "1") << row.what;
     EXPECT_EQ(readLink(root + "/default"), "1") << row.what;
-    EXPECT_EQ(readTextFile(root + "/default/store-index.html"), "v1") << row.what;
+    EXPECT_EQ(readTextFile(root + "/default/store-index.html"), "<p>v1</p>") << row.what;
     EXPECT_EQ(listing(root), before) << row.what;
     EXPECT_TRUE(listing(outside).empty()) << row.what;
     EXPECT_FALSE(fs::exists(home.file("support/x"))) << row.what;
@@ -366,6 +372,73 @@ TEST_F(LXWebTemplatesManagerTest, HostilePackagesAreRefusedWhole) {
     EXPECT_FALSE(fs::exists("/etc/qor-web-templates-test-x")) << row.what;
     EXPECT_FALSE(fs::exists("/etc/passwd2")) << row.what;
   }
+}
+
+// A package is an update of the pages: each page it brings is HTML with the
+// files it names in the version, and its version is above the one in use.
+TEST_F(LXWebTemplatesManagerTest, PagesThatAreNoPagesAndVersionsNotAboveTheOneInUseAreRefused) {
+  auto page = [](const std::string& name, const std::string& text) {
+    return Value::dictionary({{"name", Value(name)}, {"text", Value(text)}});
+  };
+  struct Case {
+    const char* what;
+    Value entries;
+    std::string version;
+    std::string outcome;
+  } cases[] = {
+      {"a binary", Value::array({page("store-index.html", std::string("<\x01\0\0\rIHDR\x02", 10))}), "3",
+       "the package was refused: the page \"store-index.html\" is not HTML"},
+      {"plain words", Value::array({page("store-index.html", "v3")}), "3",
+       "the package was refused: the page \"store-index.html\" is not HTML"},
+      {"JSON", Value::array({page("sub/list.html", R"({"pages": []})")}), "3",
+       "the package was refused: the page \"sub/list.html\" is not HTML"},
+      {"nothing at all", Value::array({page("acknowledgements.html", " \n")}), "3",
+       "the package was refused: the page \"acknowledgements.html\" is not HTML"},
+      {"a script the package lacks", Value::array({page("store-index.html", R"(<!DOCTYPE html><script src="js/gone.js"></script>)")}),
+       "3", "the package was refused: the page \"store-index.html\" names \"js/gone.js\", which the package lacks"},
+      {"a style sheet outside the version",
+       Value::array({page("store-index.html", R"(<html><link rel="stylesheet" href='../../app.css'>)")}), "3",
+       "the package was refused: the page \"store-index.html\" names \"../../app.css\", which the package lacks"},
+      {"a picture that is a folder", Value::array({page("store-index.html", R"(<img SRC = "css">)")}), "3",
+       "the package was refused: the page \"store-index.html\" names \"css\", which the package lacks"},
+      {"the built-in version", Value::array({page("store-index.html", "<p>zero</p>")}), "0",
+       "the package was refused: the version is not above the one in use"},
+      {"the version in use again", Value::array({page("store-index.html", "<p>two</p>")}), "2",
+       "the package was refused: the version is not above the one in use"},
+      {"an older version", Value::array({page("store-index.html", "<p>one</p>")}), "1",
+       "the package was refused: the version is not above the one in use"},
+      {"a version ordered as text, not as a number", Value::array({page("store-index.html", "<p>ten</p>")}), "10",
+       "installed 10"},
+      {"a page naming the package's files and the bundle's, links and scripts aside",
+       Value::array({page("sub/page.html",
+                          "\xEF\xBB\xBF<!doctype html><link href=\"../css/app.css?v=2\"><script src='own.js#x'></script>"
+                          "<a href=\"qor://p/gift\">a</a><a href=\"https://example.invalid/x\">b</a><a href=\"#top\">c</a>"
+                          "<img src=\"data:image/png;base64,AA\"><script>x.innerHTML = '<a href=\"' + uri + '\">';</script>"),
+                     page("sub/own.js", "1")}),
+       "11", "installed 11"},
+  };
+  auto manager = LXWebTemplatesManager::create(configuration());
+  offer(makePackage(Value::array({page("store-index.html", "<p>two</p>")})), "2");
+  ASSERT_EQ(cycle(manager), "installed 2");
+  for (auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    const std::string before = manager->version();
+    clock->advance(3600);
+    offer(makePackage(row.entries), row.version);
+    EXPECT_EQ(cycle(manager), row.outcome);
+    const bool installed = row.outcome.starts_with("installed");
+    EXPECT_EQ(manager->version(), installed ? row.version : before);
+    EXPECT_EQ(readLink(root + "/default"), manager->version());
+  }
+  EXPECT_FALSE(fs::exists(root + "/3")) << "nothing of a refused package stays";
+  // Asked directly, the manager refuses alike.
+  std::string refusal;
+  bool installed = true;
+  const std::string zero = makePackage(Value::array({page("store-index.html", "<p>zero</p>")}));
+  manager->queue()->sync([&] { installed = manager->installPackage(zero, "0", &refusal); });
+  EXPECT_FALSE(installed);
+  EXPECT_EQ(refusal, "the version is not above the one in use");
+  EXPECT_EQ(manager->version(), "11");
 }
 
 TEST_F(LXWebTemplatesManagerTest, VersionNamesArePlainDirectoryNames) {
@@ -389,10 +462,10 @@ TEST_F(LXWebTemplatesManagerTest, VersionsNamingTheRootsOwnEntriesFailOnlyTheChe
   const char* versions[] = {"metadata.plist", "default", ".staging-x", "metadata.plist.Ab12Cd", ".version", "..a", "-x",
                             "Default", "METADATA.PLIST", "Metadata.Plist.Ab12Cd"};
   auto manager = LXWebTemplatesManager::create(configuration());
-  offer(makePackage(Value::array({Value::dictionary({{"name", Value("store-index.html")}, {"text", Value("v1")}})})), "1");
+  offer(makePackage(Value::array({Value::dictionary({{"name", Value("store-index.html")}, {"text", Value("<p>v1</p>")}})})), "1");
   ASSERT_EQ(cycle(manager), "installed 1");
   auto before = listing(root);
-  std::string hostile = makePackage(Value::array({Value::dictionary({{"name", Value("store-index.html")}, {"text", Value("evil")}})}));
+  std::string hostile = makePackage(Value::array({Value::dictionary({{"name", Value("store-index.html")}, {"text", Value("<p>evil</p>")}})}));
   for (const char* version : versions) {
     clock->advance(3600);
     offer(hostile, version);
@@ -404,14 +477,14 @@ TEST_F(LXWebTemplatesManagerTest, VersionsNamingTheRootsOwnEntriesFailOnlyTheChe
     EXPECT_EQ(refusal, "the version is not a plain name") << version;
     EXPECT_EQ(manager->version(), "1") << version;
     EXPECT_EQ(readLink(root + "/default"), "1") << version;
-    EXPECT_EQ(readTextFile(root + "/default/store-index.html"), "v1") << version;
+    EXPECT_EQ(readTextFile(root + "/default/store-index.html"), "<p>v1</p>") << version;
     EXPECT_TRUE(fs::is_regular_file(root + "/metadata.plist")) << version;
     EXPECT_EQ(metadata()["version"].string(), "1") << version;
     EXPECT_EQ(listing(root), before) << version;
 
     auto restarted = LXWebTemplatesManager::create(configuration());
     EXPECT_EQ(restarted->version(), "1") << version;
-    EXPECT_EQ(readTextFile(restarted->pathForResource("store-index", "html")), "v1") << version;
+    EXPECT_EQ(readTextFile(restarted->pathForResource("store-index", "html")), "<p>v1</p>") << version;
   }
 }
 
@@ -430,7 +503,7 @@ TEST_F(LXWebTemplatesManagerTest, PackagesComeOnlyOverHTTPSUnlessTheServerIsPlai
   auto made = configuration();
   made.allowsHTTPPackages = false;
   auto manager = LXWebTemplatesManager::create(made);
-  offer(makePackage(Value::array({Value::dictionary({{"name", Value("a.html")}, {"text", Value("a")}})})), "1");
+  offer(makePackage(Value::array({Value::dictionary({{"name", Value("a.html")}, {"text", Value("<p>a</p>")}})})), "1");
   EXPECT_EQ(cycle(manager), "the package address is not https");
   EXPECT_EQ(manager->version(), "0");
 }
@@ -463,9 +536,9 @@ TEST_F(LXWebTemplatesManagerTest, AStorageFaultFailsTheCheckAndKeepsTheVersionIn
        Situation::roomForThePackageAlone, "the package could not be installed: the disk is full"},
   };
   std::string packageOne =
-      makePackage(Value::array({Value::dictionary({{"name", Value("store-index.html")}, {"text", Value("v1")}})}));
+      makePackage(Value::array({Value::dictionary({{"name", Value("store-index.html")}, {"text", Value("<p>v1</p>")}})}));
   std::string packageTwo =
-      makePackage(Value::array({Value::dictionary({{"name", Value("store-index.html")}, {"text", Value("two")}})}));
+      makePackage(Value::array({Value::dictionary({{"name", Value("store-index.html")}, {"text", Value("<p>two</p>")}})}));
   for (const auto& row : cases) {
     SmallFileSystem disk("1m");
     if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
@@ -502,7 +575,7 @@ TEST_F(LXWebTemplatesManagerTest, AStorageFaultFailsTheCheckAndKeepsTheVersionIn
       EXPECT_EQ(cycle(manager), row.outcome) << row.what;
       EXPECT_EQ(checks(), sent + (installedBefore ? 1 : 0)) << row.what << ": a root not set up asks for nothing";
       EXPECT_EQ(manager->version(), installedBefore ? "1" : "0") << row.what;
-      EXPECT_EQ(readTextFile(manager->pathForResource("store-index", "html")), installedBefore ? "v1" : "<p>built in</p>")
+      EXPECT_EQ(readTextFile(manager->pathForResource("store-index", "html")), installedBefore ? "<p>v1</p>" : "<p>built in</p>")
           << row.what;
     }
     if (installedBefore) {
@@ -574,7 +647,7 @@ TEST_F(LXWebTemplatesManagerTest, AnOutdatedReplyWithoutADigestIsInstalledFromTh
   LoopbackServer service(authority.leafFor("localhost"));
   const std::string packageURL = service.baseURL() + "/cdn/templates-2.zip";
   std::string zip = readTextFile(
-      makePackage(Value::array({Value::dictionary({{"name", Value("store-index.html")}, {"text", Value("two")}})})));
+      makePackage(Value::array({Value::dictionary({{"name", Value("store-index.html")}, {"text", Value("<p>two</p>")}})})));
   service.respond("/cdn/templates-2.zip", 200, zip, "application/zip");
   service.route("/yelt_bundle", [this](const httplib::Request&, httplib::Response& response) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -604,7 +677,7 @@ TEST_F(LXWebTemplatesManagerTest, AnOutdatedReplyWithoutADigestIsInstalledFromTh
     EXPECT_EQ(manager->version(), row.version) << row.what;
     EXPECT_EQ(metadata()["version"].string(), row.version) << row.what;
   }
-  EXPECT_EQ(readTextFile(manager->pathForResource("store-index", "html")), "two");
+  EXPECT_EQ(readTextFile(manager->pathForResource("store-index", "html")), "<p>two</p>");
   EXPECT_EQ(readLink(root + "/default"), "2");
   auto requests = service.requests();
   ASSERT_FALSE(requests.empty());
@@ -639,7 +712,7 @@ TEST_F(LXWebTemplatesManagerTest, ADownloadStopsAt32MiBWhateverTheServerDeclares
         return sink.write(chunk.data(), chunk.size());
       });
     });
-    offer(makePackage(Value::array({Value::dictionary({{"name", Value("a.html")}, {"text", Value("a")}})})), "9");
+    offer(makePackage(Value::array({Value::dictionary({{"name", Value("a.html")}, {"text", Value("<p>a</p>")}})})), "9");
     clock->advance(3600);
     ASSERT_EQ(cycle(manager), "the package is larger than 32 MiB") << declared;
     EXPECT_EQ(manager->version(), "0");
@@ -656,6 +729,7 @@ namespace {
 
 // Against the publisher's own server, as `qor serve` runs it.
 TEST_F(LXWebTemplatesManagerTest, ThePublisherServerOffersItsNewestPackage) {
+  bundleWhatThePublishersPagesName();
   std::string error;
   auto publisher = PublisherServer::start(PublisherServerOptions{}, &error);
   ASSERT_TRUE(publisher) << error;
@@ -684,6 +758,7 @@ TEST_F(LXWebTemplatesManagerTest, ThePublisherServerOffersItsNewestPackage) {
 namespace {
 
 TEST_F(LXWebTemplatesManagerTest, NoCheckWhileThePublishersDownloadIsHeld) {
+  bundleWhatThePublishersPagesName();
   std::string error;
   auto publisher = PublisherServer::start(PublisherServerOptions{}, &error);
   ASSERT_TRUE(publisher) << error;

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "foundation/DisplayNameText.h"
 #include "net/shared/HVKJSONSerialization.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/SecureRandom.h"
@@ -174,6 +175,13 @@ bool PublisherServer::serveAccountPage(const httplib::Request& request, httplib:
   if (name.empty() || password.empty()) return fail(response, 125, "user name and password are required"), true;
   if (name.size() > kAccountPageNameLimit || password.size() > kAccountPagePasswordLimit)
     return fail(response, 125, "the user name or password is too long"), true;
+  // A name of marks and spaces alone would show blank wherever it is shown;
+  // the page shows this refusal as it comes, so it comes in the page's language.
+  if (!holdsLetterOrDigit(name))
+    return fail(response, 125,
+                publisher::pageInLanguage("{{A user name needs a letter or a digit.}}",
+                                          publisher::pageLanguage(request.get_header_value("Accept-Language")))),
+           true;
   Value record = accountPasswordRecord(password);
   std::lock_guard lock(mutex_);
   for (const auto& [id, user] : users_)

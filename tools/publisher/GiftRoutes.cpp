@@ -235,13 +235,16 @@ bool CatalogueRoutes::serveGifts(const std::vector<std::string>& s, const std::s
       pack->set("message", *message);
       record(method, s, parameters);
     }
-    // The code is the pack's key: a reader who opened the pack by number gets
-    // no code to take a copy with, one who came by its link keeps the code it gave.
-    const auto giver = giftPackGivers_.find((*pack)["id"].asUInt64());
+    // The giver reads the whole pack, by number or code. Anybody else comes by
+    // the link's code alone, and reads what the gift page shows of it with
+    // the code it gave; a number is no key to another's pack.
+    const uint64_t packID = (*pack)["id"].asUInt64();
+    const auto giver = giftPackGivers_.find(packID);
     const bool ownPack = giver != giftPackGivers_.end() && giver->second == context.userID;
-    if (ownPack || !decimalID(s[2])) return ok(response, *pack);
-    Value shown = *pack;
-    shown.dictionaryItems().erase("hash_code");
+    if (ownPack) return ok(response, *pack);
+    if (decimalID(s[2])) return notFound(response);
+    Value shown = giftOfPack(packID, context);
+    shown.set("hash_code", (*pack)["hash_code"]);
     return ok(response, shown);
   }
   auto madeUpGift = [&](uint64_t n) {

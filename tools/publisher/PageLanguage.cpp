@@ -26,6 +26,7 @@ const std::map<std::string, std::string, std::less<>>& chineseTexts() {
       {"Remembered it?", "想起来了？"},
       {"The server cannot be reached.", "无法连接服务器。"},
       {"Registration failed.", "注册失败。"},
+      {"A user name needs a letter or a digit.", "用户名须含有字母或数字。"},
       {"Sign in with your user name and password in the app.", "请在应用中用用户名和密码登录。"},
       {"Unknown app", "未知应用"},
       {"Unknown app.", "未知应用。"},

@@ -969,9 +969,12 @@ bool PublisherServer::serveStatic(const std::string& path, httplib::Response& re
   constexpr std::string_view kStatic = "/static/";
   if (path.rfind(kStatic, 0) != 0) return false;
   const std::string name = path.substr(kStatic.size());
-  // One plain name of the folder: nothing above it or below it is served.
+  // One plain name of the folder: nothing above it or below it is served, and
+  // no name the file system would cut short at a NUL or that holds a control.
   if (name.empty() || name[0] == '.' || name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
     return false;
+  for (unsigned char c : name)
+    if (c < 0x20 || c == 0x7f) return false;
   std::ifstream in(fixtureDirectory_ + "/static/" + name, std::ios::binary);
   if (!in) return false;
   std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

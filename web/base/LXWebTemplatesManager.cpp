@@ -13,10 +13,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+#include <vector>
 
 #include "app/LXEnvProduction.h"
 #include "app/LXHTTPHeaderFields.h"
 #include "foundation/HVKLogger.h"
+#include "foundation/ZKDeviceModel.h"
 #include "foundation/ZKFatal.h"
 #include "foundation/ZKPropertyListSerialization.h"
 #include "foundation/ZKZipFileArchive.h"
@@ -30,6 +35,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
 #include "platform/foundation/StorageFault.h"
+#include "platform/foundation/Unicode.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "platform/net/NSURLResponse.h"
 #include "platform/web/WebPageView.h"
@@ -304,6 +310,94 @@ bool templatesAreReadableFiles(const std::string& bundlePath, const std::string&
   });
 }
 
+// A page is markup from its first character on, in UTF-8 and without the
+// control bytes of a binary; a text of another kind (plain words, JSON, a
+// style sheet) or a binary under a page's name is no page.
+bool isHTMLText(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  if (!isValidUtf8(text)) return false;
+  for (unsigned char c : text)
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') return false;
+  const size_t start = text.find_first_not_of(" \t\n\r\f");
+  if (start == std::string_view::npos || text[start] != '<' || start + 1 >= text.size()) return false;
+  const char next = text[start + 1];
+  return next == '!' || (next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z');
+}
+
+// The files a page names in its markup's "src" and "href" attributes, as
+// paths of the package: addresses with a scheme, of another host, from the
+// root or only a fragment name nothing the package must bring, nor does a
+// value a script puts together (one holding the other quote).
+std::vector<std::string> filesNamedBy(std::string_view page, const std::string& pagePath) {
+  auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  auto isNameCharacter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; };
+  std::vector<std::string> named;
+  const fs::path directory = fs::path(pagePath).parent_path();
+  for (size_t at = 0; at < page.size(); ++at) {
+    size_t length = 0;
+    for (std::string_view name : {std::string_view("src"), std::string_view("href")}) {
+      if (page.size() - at >= name.size() &&
+          std::equal(name.begin(), name.end(), page.begin() + static_cast<long>(at),
+                     [&](char a, char b) { return a == lower(b); }))
+        length = name.size();
+    }
+    if (length == 0 || (at > 0 && isNameCharacter(page[at - 1]))) continue;
+    size_t cursor = page.find_first_not_of(" \t\n\r\f", at + length);
+    if (cursor == std::string_view::npos || page[cursor] != '=') continue;
+    cursor = page.find_first_not_of(" \t\n\r\f", cursor + 1);
+    if (cursor == std::string_view::npos || (page[cursor] != '"' && page[cursor] != '\'')) continue;
+    const char quote = page[cursor];
+    const size_t close = page.find(quote, cursor + 1);
+    if (close == std::string_view::npos) break;
+    std::string_view reference = page.substr(cursor + 1, close - cursor - 1);
+    at = close;
+    if (reference.find(quote == '"' ? '\'' : '"') != std::string_view::npos) continue;
+    reference = reference.substr(0, reference.find_first_of("?#"));
+    if (reference.empty() || reference[0] == '/' || reference.find(':') != std::string_view::npos) continue;
+    named.push_back((directory / std::string(reference)).lexically_normal().string());
+  }
+  return named;
+}
+
+// Every page of a package, ".html" files it brought itself, must be a page
+// whose named files are in the version; the built-in pages it borrows are
+// the app's own.
+bool packagePagesAreWhole(const std::string& bundlePath, const std::string& directory, std::string& refusal) {
+  std::error_code error;
+  const fs::path bundle = fs::weakly_canonical(bundlePath, error);
+  for (auto it = fs::recursive_directory_iterator(directory, error); it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    if (error) {
+      refusal = "the package cannot be read";
+      return false;
+    }
+    std::string relative = fs::path(it->path()).lexically_relative(directory).string();
+    std::string extension = it->path().extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != ".html" || it->is_directory(error)) continue;
+    const fs::path real = fs::weakly_canonical(it->path(), error);
+    if (!error && real.string().starts_with(bundle.string() + "/")) continue;
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(it->path().string(), bytes)) {
+      refusal = "the page \"" + relative + "\" cannot be read";
+      return false;
+    }
+    const std::string page(bytes.begin(), bytes.end());
+    if (!isHTMLText(page)) {
+      refusal = "the page \"" + relative + "\" is not HTML";
+      return false;
+    }
+    for (const std::string& named : filesNamedBy(page, relative)) {
+      struct stat file {};
+      if (named.starts_with("..") || ::stat((directory + "/" + named).c_str(), &file) != 0 || !S_ISREG(file.st_mode)) {
+        refusal = "the page \"" + relative + "\" names \"" + named + "\", which the package lacks";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 // Receives a package into memory and gives up as soon as it outgrows the cap,
 // whatever the server declared.
 class CappedDownload : public NSURLSessionDataDelegate {
@@ -365,6 +459,12 @@ bool LXWebTemplatesManager::isAcceptableVersion(const std::string& version) {
     if (!alphanumeric(c) && c != '.' && c != '_' && c != '-') return false;
   }
   return true;
+}
+
+bool LXWebTemplatesManager::isAboveVersionInUse(const std::string& version) const {
+  // Versions order as their numbers do: "10" is above "9", and an old
+  // package offered again, or the built-in "0", replaces nothing.
+  return ZKCompareVersionStrings(version, this->version()) > 0;
 }
 
 LXWebTemplatesManager::LXWebTemplatesManager(LXWebTemplatesConfiguration configuration)
@@ -538,6 +638,7 @@ bool LXWebTemplatesManager::install(const std::string& zipPath, const std::strin
     return false;
   };
   if (!isAcceptableVersion(version)) return refuse("the version is not a plain name");
+  if (!zipPath.empty() && !isAboveVersionInUse(version)) return refuse("the version is not above the one in use");
   std::string root = configuration_.rootPath;
   std::string staging = root + "/" + kStagingPrefix + "XXXXXX";
   if (!::mkdtemp(staging.data())) return cannotStore(storageFault(errno));
@@ -568,6 +669,7 @@ bool LXWebTemplatesManager::install(const std::string& zipPath, const std::strin
     return cause.empty() ? fail(reason) : failStoring(cause);
   }
   if (!templatesAreReadableFiles(configuration_.bundlePath, staging, reason)) return fail(reason);
+  if (!zipPath.empty() && !packagePagesAreWhole(configuration_.bundlePath, staging, reason)) return fail(reason);
 
   // The new version takes its place in one step; one of the same name that
   // is in use stays whole until then.

@@ -108,10 +108,14 @@ class LXWebTemplatesManager : public NSObject {
   static bool isAcceptableVersion(const std::string& version);
   // Installs a version from a zip (or, with "", the built-in files alone) into
   // the root and points "default" at it. Every template of the built-in bundle
-  // must then be a readable file. A refused package, or one the storage could
-  // not take (`refusal` then says why: "the disk is full", ...), leaves
-  // nothing behind and the version in use whole. On the manager's queue only.
+  // must then be a readable file, and every page the zip brings HTML whose
+  // named files are there; a zip's version must be above the one in use. A
+  // refused package, or one the storage could not take (`refusal` then says
+  // why: "the disk is full", ...), leaves nothing behind and the version in
+  // use whole. On the manager's queue only.
   bool installPackage(const std::string& zipPath, const std::string& version, std::string* refusal = nullptr);
+  // Whether a package of `version` would replace the one in use: only one above it does.
+  bool isAboveVersionInUse(const std::string& version) const;
 
   // The manager's queue (tests wait on it).
   const Ref<DispatchQueue>& queue() const { return queue_; }

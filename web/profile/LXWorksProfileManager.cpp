@@ -4,6 +4,7 @@
 
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXAppContext.h"
+#include "app/LXReplyRows.h"
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKStringUtilities.h"
 #include "platform/net/NSURLResponse.h"
@@ -13,6 +14,12 @@ namespace {
 constexpr uint64_t kReviewsLimit = 3;
 constexpr const char* kReviewsOrder = "score";
 constexpr unsigned kDebugLevel = 7;
+
+// A profile the page cannot name is no profile: its actions would act on a blank page.
+constexpr LXReplyField kProfileFields[] = {
+    {"id", LXReplyFieldKind::Integer},
+    {"title", LXReplyFieldKind::Text},
+};
 
 Ref<LXAPISession> session() { return LXAppContext::sharedContext()->apiSession(); }
 
@@ -53,10 +60,18 @@ void LXWorksProfileManager::loadWorksMetaWithCompletion(Completion completion) {
     return;
   }
   auto self = selfAs<LXWorksProfileManager>();
+  Weak<LXAPISession> weakSession = api;
   Teleport::getWorksProfileWithID(
       api, worksID_,
-      [self, current, completion](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
+      [self, current, completion, weakSession](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&,
+                                               const Value& reply) {
         if (!current()) return;
+        if (!lx_checkReplyRows(Value::array({reply}), kProfileFields, "Works profile").whole()) {
+          // Kept, the reply would answer the retry too.
+          if (auto session = weakSession.lock()) Teleport::flushWorksProfileCacheWithID(session, self->worksID_);
+          if (completion) completion(Value());
+          return;
+        }
         // A reply the model refuses still goes to the page; `works` then stays unset.
         self->works_ = LXJSONWorks::initWithDictionary(reply);
         if (completion) completion(reply);

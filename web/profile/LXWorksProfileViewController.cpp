@@ -306,6 +306,8 @@ void LXWorksProfileViewController::lx_webViewDidReloadContentViews(LXWebView& we
 
 void LXWorksProfileViewController::reload() {
   if (!webView() || !manager_) return;
+  // The spinner takes the place of an error the page showed before.
+  webView()->dismissErrorView();
   webView()->showLoadingView();
   readButton_->setHidden(true);
   recommendButton_->setHidden(true);

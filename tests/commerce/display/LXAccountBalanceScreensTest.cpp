@@ -1,6 +1,7 @@
 #include "commerce/credits/LXAccountBalanceViewController.h"
 
 #include "app/LXCreditManager.h"
+#include "account/prompt/LXSignInAlert.h"
 #include "app/LXNeighbours.h"
 #include "commerce/LXCommerceNeighbours.h"
 #include "commerce/credits/LXAccountHistoryViewController.h"
@@ -14,6 +15,7 @@
 #include "shell/root/LXRefreshControl.h"
 #include "shell/root/LXRootViewController.h"
 #include "tests/account/ProfileFixture.h"
+#include "tests/account/UnreadableUserProfile.h"
 #include "tests/support/FailedReplies.h"
 #include "tests/support/LoadCap.h"
 #include "tests/support/LoopbackServer.h"
@@ -115,7 +117,8 @@ class LXAccountBalanceScreensTest : public ProfileFixture {
     advance(0.5);
   }
   size_t recordsShown() {
-    return std::stoul(evaluateInPage(*history->webView(), "String(document.querySelectorAll('.record').length)"));
+    // A page never loaded shows no record either.
+    return std::stoul("0" + evaluateInPage(*history->webView(), "String(document.querySelectorAll('.record').length)"));
   }
   std::vector<std::string> historyQueries(const std::string& path) const {
     std::vector<std::string> queries;
@@ -124,6 +127,15 @@ class LXAccountBalanceScreensTest : public ProfileFixture {
     return queries;
   }
   bool showsMore() { return history->showsInfiniteScrolling(); }
+  // The error view's refresh, and the history's first page it brings.
+  void refreshBringsTheFirstPage() {
+    history->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    advance(0.5);
+    ASSERT_TRUE(pumpMainUntil([&] { return history->pagination().start == 20; }, 20));
+    advance(0.5);
+    EXPECT_FALSE(history->showsErrorView());
+    EXPECT_EQ(recordsShown(), 20u);
+  }
   bool historyMade = false;
   // Whether the page carries the dark look, and the background of its first card.
   static std::string pageLook(UIWebView& web) {
@@ -313,12 +325,7 @@ TEST_P(LXAccountBalanceFailedFirstPageTest, ShowsTheErrorViewAndItsRefreshLoadsA
   server->scriptReply(reply);
   ASSERT_NO_FATAL_FAILURE(showHistory(LXAccountHistoryKindTopup));
   EXPECT_TRUE(history->showsErrorView());
-  history->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
-  advance(0.5);
-  ASSERT_TRUE(pumpMainUntil([&] { return history->pagination().start == 20; }, 20));
-  advance(0.5);
-  EXPECT_FALSE(history->showsErrorView());
-  EXPECT_EQ(recordsShown(), 20u);
+  ASSERT_NO_FATAL_FAILURE(refreshBringsTheFirstPage());
 }
 
 INSTANTIATE_TEST_SUITE_P(AFailedFirstPage, LXAccountBalanceFailedFirstPageTest,
@@ -326,6 +333,82 @@ INSTANTIATE_TEST_SUITE_P(AFailedFirstPage, LXAccountBalanceFailedFirstPageTest,
                              {"records of the wrong types", 200, R"([null, 5, "deposit"])"},
                          })),
                          failedReplyTestName);
+
+class LXAccountBalanceUnreadableUserTest : public LXAccountBalanceScreensTest,
+                                           public ::testing::WithParamInterface<FailedReply> {};
+
+// A user whose own profile could not be read is not offered to sign in over a
+// page of dashes: the balance tells a failed load, and its retry asks for the
+// profile again and shows the balance.
+TEST_P(LXAccountBalanceUnreadableUserTest, ShowsTheErrorViewAndItsRetryShowsTheBalance) {
+  setCredit(975);
+  if (GetParam().afterAGoodReply) {
+    ASSERT_NO_FATAL_FAILURE(showBalance());
+    ASSERT_EQ(credits(), "9.75");
+    balance.reset();
+  } else {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+  }
+  failTheUsersProfile(*server, LXAppContext::sharedContext(), GetParam().body);
+  Ref<LXUser> user = LXAppContext::sharedContext()->user();
+  ASSERT_TRUE(user->profileLoadFailed());
+  showContainer();
+  balance = LXAccountBalanceViewController::create();
+  container->lx_pushViewController(balance, true);
+  advance(0.6);
+  ASSERT_TRUE(pumpMainUntil([&] { return balance->showsErrorView(); }, kLoadCapSeconds));
+  EXPECT_FALSE(_lx_signInAlertController(*balance)) << "no offer to sign in to a signed-in user";
+
+  server->clearScripts();
+  balance->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  advance(0.5);
+  ASSERT_TRUE(pumpMainUntil([&] { return user->isAuthorized() && !balance->showsActivityIndicatorView(); },
+                            kLoadCapSeconds));
+  EXPECT_FALSE(balance->showsErrorView());
+  EXPECT_TRUE(pumpMainUntil([&] { return credits() == "9.75"; }, kLoadCapSeconds)) << credits();
+}
+
+INSTANTIATE_TEST_SUITE_P(UnreadableUser, LXAccountBalanceUnreadableUserTest,
+                         ::testing::ValuesIn(unreadableUserProfiles()), failedReplyTestName);
+
+// A history whose records cannot be drawn, with the kind it is of.
+using UnreadableHistory = FailedReplyOfKind<LXAccountHistoryKind>;
+
+std::vector<UnreadableHistory> unreadableHistories() {
+  return unreadableRowsOfKinds<LXAccountHistoryKind>({
+      {LXAccountHistoryKindTopup, "top-ups",
+       Value::dictionary({{"id", 101}, {"amount", 3000}, {"price", "30"}, {"currency_code", "CNY"},
+                          {"create_time", "2025-12-20"}})},
+      {LXAccountHistoryKindPurchase, "purchases",
+       Value::dictionary({{"id", 201}, {"works_id", 1}, {"title", "A works"}, {"price", 1299},
+                          {"create_time", "2026-01-02"}})},
+  });
+}
+
+class LXAccountHistoryUnreadableTest : public LXAccountBalanceScreensTest,
+                                       public ::testing::WithParamInterface<UnreadableHistory> {};
+
+// Records that are all there yet none of which the page could draw are a
+// failed load, never a page of blank cards.
+TEST_P(LXAccountHistoryUnreadableTest, ShowTheErrorViewAndItsRefreshBringsTheRecords) {
+  const LXAccountHistoryKind kind = GetParam().kind;
+  if (GetParam().reply.afterAGoodReply) {
+    ASSERT_NO_FATAL_FAILURE(showHistory(kind));
+    ASSERT_EQ(recordsShown(), 20u);
+  }
+  PublisherServer::ScriptedReply reply;
+  reply.method = "GET";
+  reply.path = kind == LXAccountHistoryKindTopup ? "/api/v2/credit/deposits" : "/api/v2/purchases";
+  reply.body = GetParam().reply.body;
+  server->scriptReply(reply);
+  ASSERT_NO_FATAL_FAILURE(showHistory(kind));
+  EXPECT_TRUE(history->showsErrorView());
+  EXPECT_EQ(recordsShown(), 0u);
+  ASSERT_NO_FATAL_FAILURE(refreshBringsTheFirstPage());
+}
+
+INSTANTIATE_TEST_SUITE_P(UnreadableRecords, LXAccountHistoryUnreadableTest, ::testing::ValuesIn(unreadableHistories()),
+                         failedReplyOfKindTestName<LXAccountHistoryKind>);
 
 TEST_F(LXAccountBalanceScreensTest, TheHistorysRefreshCapsuleHasTheDevicesSize) {
   failHistories();

@@ -212,6 +212,36 @@ INSTANTIATE_TEST_SUITE_P(AFailedReloadOverAnEmptyList, LXCouponListFailedReloadT
                          })),
                          failedReplyTestName);
 
+class LXCouponListUnreadableTest : public LXCouponListViewControllerTest,
+                                   public ::testing::WithParamInterface<FailedReply> {};
+
+// Coupons none of which could be drawn are a failed load, never ten blank
+// coupons; the retry brings the list.
+TEST_P(LXCouponListUnreadableTest, ShowTheErrorViewAndItsRetryBringsTheCoupons) {
+  if (GetParam().afterAGoodReply) {
+    ASSERT_NO_FATAL_FAILURE(show(LXCouponListKindAvailable));
+    ASSERT_EQ(couponsShown(), 10u);
+  }
+  failListRequests(GetParam().status, 1, GetParam().body);
+  ASSERT_NO_FATAL_FAILURE(show(LXCouponListKindAvailable));
+  EXPECT_TRUE(list->showsErrorView());
+  EXPECT_EQ(std::stoul("0" + page("String(document.querySelectorAll('.coupon').length)")), 0u);
+  list->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  advance(0.5);
+  ASSERT_TRUE(pumpMainUntil([&] { return !list->showsErrorView() && !list->showsActivityIndicatorView(); }, 20));
+  advance(0.5);
+  EXPECT_EQ(couponsShown(), 10u);
+}
+
+INSTANTIATE_TEST_SUITE_P(UnreadableCoupons, LXCouponListUnreadableTest,
+                         ::testing::ValuesIn(unreadableRows(Value::dictionary({{"id", 1002001},
+                                                                               {"title", "¥2 off any book"},
+                                                                               {"amount", 200},
+                                                                               {"description", "For orders of ¥10"},
+                                                                               {"expire_time", "2027-06-30"},
+                                                                               {"status", "available"}}))),
+                         failedReplyTestName);
+
 TEST_F(LXCouponListViewControllerTest, AFailedFirstLoadShowsTheErrorViewWhichANotificationLeavesInFront) {
   ASSERT_NO_FATAL_FAILURE(signIn("second", "fixture-pass-2"));
   failListRequests(500);

@@ -174,6 +174,12 @@ class LXReviewListFailedPageTest : public LXReviewListViewControllerTest,
 // with its refresh button, never an empty list; the refresh, once the server
 // is well, shows the reviews.
 TEST_P(LXReviewListFailedPageTest, ShowsTheErrorWithARetry) {
+  if (GetParam().afterAGoodReply) {
+    auto first = showList();
+    ASSERT_TRUE(first && pumpMainUntil([&] { return first->firstReviewPageLoaded(); }, kLoadCapSeconds));
+    ASSERT_TRUE(loadingViewGone(*first));
+    ASSERT_EQ(reviewsShown(*first), 20u);
+  }
   PublisherServer::ScriptedReply reply;
   reply.method = "GET";
   reply.path = "/api/v2/reviews";
@@ -202,6 +208,14 @@ INSTANTIATE_TEST_SUITE_P(AFailedPage, LXReviewListFailedPageTest,
                              {"reviews of the wrong types", 200, R"([null, 3, "a review"])"},
                              {"a reply of another shape", 200, R"({"id": 3})"},
                          })),
+                         failedReplyTestName);
+INSTANTIATE_TEST_SUITE_P(UnreadableReviews, LXReviewListFailedPageTest,
+                         ::testing::ValuesIn(unreadableRows(Value::dictionary(
+                             {{"id", 3},
+                              {"content", "A review"},
+                              {"rating", 4},
+                              {"useful_count", 1},
+                              {"author", Value::dictionary({{"id", 2003}, {"name", "Reader 3"}})}}))),
                          failedReplyTestName);
 
 TEST_F(LXReviewListViewControllerTest, TheBarTitleIsCutWholeCharactersAtTheDevicesLimit) {

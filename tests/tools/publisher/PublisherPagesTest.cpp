@@ -154,6 +154,41 @@ TEST_F(PublisherPagesTest, AChapterPageShowsTheChaptersAndTheSerialsTitles) {
 }
 
 // The pages the server makes are in the language the request asks for.
+// A user name is shown wherever the user is: one that would show blank (marks,
+// spaces and fillers alone) is refused at sign-up, in the page's language.
+TEST_F(PublisherPagesTest, ASignUpNameHoldsALetterOrADigit) {
+  struct Case {
+    const char* what;
+    std::string name;
+    int status;
+  } cases[] = {
+      {"combining marks alone", "\u0301\u0308\u20DD", 400},
+      {"spaces and marks", " \u0301 \u0300 ", 400},
+      {"a Hangul filler and a mark", "\u3164\u0301", 400},
+      {"punctuation", "-._", 400},
+      {"a letter with its mark", "e\u0301", 200},
+      {"a digit", " 7 ", 200},
+      {"Chinese", "读者", 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string body = NSJSONSerialization::dataWithJSONObject(
+                                 Value::dictionary({{"client_id", kClientID}, {"username", c.name}, {"password", "pw-1"}}))
+                                 .value_or("");
+    auto english = client->Post("/app/register", body, "application/json");
+    ASSERT_TRUE(english);
+    EXPECT_EQ(english->status, c.status) << english->body;
+    if (c.status != 400) continue;
+    const Value refusal = NSJSONSerialization::JSONObjectWithData(Data(english->body)).value_or(Value());
+    EXPECT_EQ(refusal["message"], Value("A user name needs a letter or a digit."));
+    auto chinese = client->Post("/app/register", httplib::Headers{{"Accept-Language", "zh-CN"}}, body,
+                                "application/json");
+    ASSERT_TRUE(chinese);
+    EXPECT_EQ(NSJSONSerialization::JSONObjectWithData(Data(chinese->body)).value_or(Value())["message"],
+              Value("用户名须含有字母或数字。"));
+  }
+}
+
 TEST_F(PublisherPagesTest, PagesFollowTheRequestsLanguage) {
   struct Case {
     const char* acceptLanguage;

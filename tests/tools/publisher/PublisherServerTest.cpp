@@ -1093,6 +1093,16 @@ TEST_F(PublisherServerTest, TheHelpDeskServesTheReadersThreadsAndTheirFiles) {
     EXPECT_EQ(served->status, 200) << file;
     EXPECT_FALSE(served->body.empty()) << file;
   }
+  // A name the file system would read short, or with a control in it, names
+  // no file; the escapes go to the server as they are written.
+  httplib::Client raw("127.0.0.1", server->port());
+  raw.set_url_encode(false);
+  for (const char* file : {"/static/feedback-3.png%00.txt", "/static/feedback-3.png%00", "/static/feedback%0a-3.png",
+                           "/static/feedback-3.png%7f", "/static/%09feedback-3.png"}) {
+    auto served = raw.Get(file);
+    ASSERT_TRUE(served) << file;
+    EXPECT_EQ(served->status, 404) << file;
+  }
 
   // Another user's list is empty, and the reader's threads are not there for them.
   EXPECT_EQ(json(get("/api/v2/feedback_ng", second)->body).arrayItems().size(), 0u);
@@ -1717,7 +1727,8 @@ TEST_F(PublisherGiftTest, OnlyTheGiverChangesThePacksMessage) {
                              R"({"message": "Read me"})", "application/json");
   ASSERT_TRUE(changed);
   EXPECT_EQ(changed->status, 200);
-  EXPECT_EQ(json(get("/api/v2/gifts/packs/" + id, second)->body)["message"], Value("Read me"));
+  const std::string code = json(changed->body)["hash_code"].string();
+  EXPECT_EQ(json(get("/api/v2/gifts/packs/" + code, second)->body)["message"], Value("Read me"));
 }
 
 // A pack's code takes a copy, so it cannot be worked out from anything a
@@ -1740,25 +1751,38 @@ TEST_F(PublisherGiftTest, APacksCodeIsRandomAndOnlyItsGiverReadsItByNumber) {
     const char* who;
     const std::string& access;
     bool byCode;
-    bool showsCode;
+    int status;
+    bool wholePack;  // else what the gift page shows of it, with the code
   } readings[] = {
-      {"the giver, by number", reader, false, true},
-      {"the giver, by code", reader, true, true},
-      {"another reader, by number", second, false, false},
-      {"a new device, by number", stranger, false, false},
+      {"the giver, by number", reader, false, 200, true},
+      {"the giver, by code", reader, true, 200, true},
+      {"another reader, by number", second, false, 404, false},
+      {"a new device, by number", stranger, false, 404, false},
       // Whoever came by the link already holds the code; the app hands it to the gift page.
-      {"another reader, by code", second, true, true},
+      {"another reader, by code", second, true, 200, false},
   };
   for (const Reading& r : readings) {
     SCOPED_TRACE(r.who);
     auto read = get("/api/v2/gifts/packs/" + (r.byCode ? code : id), r.access);
     ASSERT_TRUE(read);
-    ASSERT_EQ(read->status, 200) << read->body;
+    ASSERT_EQ(read->status, r.status) << read->body;
     const Value pack = json(read->body);
-    EXPECT_EQ(pack["id"], first["id"]);
-    EXPECT_EQ(pack.find("hash_code") != nullptr, r.showsCode) << read->body;
-    if (r.showsCode) {
-      EXPECT_EQ(pack["hash_code"].string(), code);
+    if (r.status != 200) {
+      EXPECT_EQ(pack.find("works"), nullptr) << read->body;
+      EXPECT_EQ(pack.find("giver"), nullptr) << read->body;
+      continue;
+    }
+    EXPECT_EQ(pack["hash_code"].string(), code);
+    EXPECT_EQ(pack["giver"]["id"], Value(1001)) << "the app tells the giver's pack from a gift to take by it";
+    if (r.wholePack) {
+      EXPECT_EQ(pack["id"], first["id"]);
+      EXPECT_TRUE(pack["create_time"].isString());
+    } else {
+      EXPECT_EQ(json(read->body), [&] {
+        Value gift = json(get("/api/v2/gifts/" + code, r.access)->body);
+        gift.set("hash_code", code);
+        return gift;
+      }()) << "no more than the gift page";
     }
   }
   // The code still takes a copy and still opens the gift.

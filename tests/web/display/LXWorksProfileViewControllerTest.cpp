@@ -30,6 +30,7 @@
 #include "platform/uikit/UITouchDriver.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/web/WebEngine.h"
+#include "tests/support/FailedReplies.h"
 #include "tests/support/LoadCap.h"
 #include "tests/support/ScopedMainBundleLanguage.h"
 #include "tests/support/TempDir.h"
@@ -277,6 +278,39 @@ TEST_F(LXWorksProfileViewControllerTest, AWorksTheServerDoesNotServeShowsTheErro
   ASSERT_TRUE(pumpMainUntil([&] { return asked("GET", "/works/8999") > asks; }, kLoadCapSeconds));
   ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }, kLoadCapSeconds));
 }
+
+// Profiles whose fields are all there yet the page could not name the works by.
+class LXWorksProfileUnreadableTest : public LXWorksProfileViewControllerTest,
+                                     public ::testing::WithParamInterface<FailedReply> {};
+
+// A profile without the works' id and title is a failed load: the error view,
+// no live read button over a blank page, and its retry shows the works.
+TEST_P(LXWorksProfileUnreadableTest, ShowsTheErrorViewAndItsRetryShowsTheWorks) {
+  if (GetParam().afterAGoodReply) {
+    open(Value::dictionary({{"worksID", "1"}}));
+    ASSERT_TRUE(waitForTitle("The Harbour and the Garden"));
+  }
+  PublisherServer::ScriptedReply reply;
+  reply.method = "GET";
+  reply.path = "/api/v2/works/1";
+  reply.body = GetParam().body;
+  server->scriptReply(reply);
+  Teleport::flushWorksProfileCacheWithID(LXAppContext::sharedContext()->apiSession(), 1);
+  open(Value::dictionary({{"worksID", "1"}}));
+  ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }, kLoadCapSeconds));
+  EXPECT_TRUE(screen->readButton()->isHidden());
+  EXPECT_EQ(screen->manager()->works(), nullptr);
+  screen->webView()->defaultErrorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  ASSERT_TRUE(waitForTitle("The Harbour and the Garden"));
+  EXPECT_FALSE(screen->webView()->isShowingErrorView());
+}
+
+INSTANTIATE_TEST_SUITE_P(UnreadableProfiles, LXWorksProfileUnreadableTest,
+                         ::testing::ValuesIn(unreadableObjects(Value::dictionary({{"id", 1},
+                                                                                  {"title", "The Harbour and the Garden"},
+                                                                                  {"author", "A. Writer"},
+                                                                                  {"price", 1299}}))),
+                         failedReplyTestName);
 
 TEST_F(LXWorksProfileViewControllerTest, TwoProfilesOfOneWorksAreEqual) {
   auto make = [](const char* key, const char* id) {
