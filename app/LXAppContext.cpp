@@ -105,7 +105,10 @@ void LXAppContext::setApiSession(Ref<LXAPISession> session) {
     std::lock_guard lock(apiSessionMutex_);
     apiSession_ = session;
   }
-  setSessionIdentifier(session ? std::optional<std::string>(session->identifier()) : std::nullopt);
+  // A restored session is the one the preferences name: writing its name back
+  // would only put back an older name over one another process wrote since.
+  if (!restoringPreviousAPISession_)
+    setSessionIdentifier(session ? std::optional<std::string>(session->identifier()) : std::nullopt);
   if (old) old->obsolete();
   if ((old ? old->userID() : 0) != (session ? session->userID() : 0)) updateUserRuntimeWithCompletion(nullptr);
   center->postNotification(NSNotification::create(LXAppContextDidChangeAPISessionNotification, self, {}, sessions));
@@ -178,7 +181,10 @@ void LXAppContext::apiSessionDidExpire(const Ref<NSNotification>& notification) 
   }
   // Replies loaded for this user are not the next one's to read.
   NSURLCache::sharedURLCache()->removeAllCachedResponses();
-  setApiSession(apiSessionWithIdentifier(std::nullopt));
+  // The preferences naming another session now means another process signed
+  // in meanwhile: that session is the one to go on with, not a fresh one.
+  restorePreviousAPISession();
+  if (apiSession() == current) setApiSession(apiSessionWithIdentifier(std::nullopt));
 }
 
 void LXAppContext::removeEveryShelfItem() {

@@ -33,46 +33,6 @@ SecKeyStoreSettings& storedSettings() {
 const char* const kIdentityKeys[] = {kSecAttrAccessGroup, kSecAttrService, kSecAttrAccount};
 const char* const kAttributeKeys[] = {kSecClass, kSecAttrAccessGroup, kSecAttrService, kSecAttrAccount, kSecAttrType};
 
-// Holds the store's lock file (an flock on "<store>.lock"), shared for reads and
-// exclusive for changes, so processes sharing the store never lose an update.
-// A read needs no write access: the lock file is opened for reading, and where
-// there is none no change was ever made (each makes it first), while the store
-// file is only ever replaced whole.
-class StoreLock {
- public:
-  StoreLock(const std::string& storePath, bool exclusive) {
-    std::string lockPath = storePath + ".lock";
-    if (exclusive) {
-      std::string folder = storePath.substr(0, storePath.rfind('/'));
-      if (!folder.empty()) NSFileManager::defaultManager()->createDirectoryAtPath(folder, true);
-      fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    } else {
-      fd_ = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd_ < 0) {
-        unlocked_ = errno == ENOENT || storageFaultOfErrno(errno) != StorageFault::none;
-        return;
-      }
-    }
-    if (fd_ < 0) return;
-    while (::flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
-      if (errno != EINTR) {
-        ::close(fd_);
-        fd_ = -1;
-        return;
-      }
-    }
-  }
-  ~StoreLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool held() const { return fd_ >= 0 || unlocked_; }
-
- private:
-  int fd_ = -1;
-  // A read without a lock file to take.
-  bool unlocked_ = false;
-};
-
 // The store's items; false when the file exists but cannot be read as a store.
 bool readItems(const std::string& path, Value::Array& items) {
   items.clear();
@@ -183,7 +143,7 @@ int32_t SecItemAdd(const Value& attributes, Value* result) {
   }
   if (!access.allows(item[kSecAttrAccessGroup].string())) return errSecMissingEntitlement;
 
-  StoreLock lock(access.path, true);
+  FileLock lock(access.path, true);
   Value::Array items;
   if (!lock.held() || !readItems(access.path, items)) return errSecIO;
   for (const Value& existing : items)
@@ -197,7 +157,7 @@ int32_t SecItemAdd(const Value& attributes, Value* result) {
 int32_t SecItemCopyMatching(const Value& query, Value* result) {
   if (!isGenericPassword(query)) return errSecParam;
   Access access;
-  StoreLock lock(access.path, false);
+  FileLock lock(access.path, false);
   Value::Array items;
   if (!lock.held() || !readItems(access.path, items)) return errSecIO;
   for (const Value& item : items) {
@@ -215,7 +175,7 @@ int32_t SecItemUpdate(const Value& query, const Value& attributesToUpdate) {
   Access access;
   if (const std::string* group = attributesToUpdate[kSecAttrAccessGroup].stringIf(); group && !access.allows(*group))
     return errSecMissingEntitlement;
-  StoreLock lock(access.path, true);
+  FileLock lock(access.path, true);
   Value::Array items;
   if (!lock.held() || !readItems(access.path, items)) return errSecIO;
   bool found = false;
@@ -239,7 +199,7 @@ int32_t SecItemUpdate(const Value& query, const Value& attributesToUpdate) {
 int32_t SecItemDelete(const Value& query) {
   if (!isGenericPassword(query)) return errSecParam;
   Access access;
-  StoreLock lock(access.path, true);
+  FileLock lock(access.path, true);
   Value::Array items;
   if (!lock.held() || !readItems(access.path, items)) return errSecIO;
   size_t before = items.size();
