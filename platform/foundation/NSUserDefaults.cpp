@@ -261,6 +261,11 @@ void NSUserDefaults::removeAllObjects() {
   notify({});
 }
 
+StorageFault NSUserDefaults::unsavedBecause() const {
+  std::lock_guard lock(mutex_);
+  return unsavedBecause_;
+}
+
 bool NSUserDefaults::synchronize() {
   std::lock_guard lock(mutex_);
   return unsaved_.empty() || writeLocked();
@@ -276,9 +281,13 @@ bool NSUserDefaults::writeLocked() {
   Ref<NSError> error;
   if (!NSPropertyListSerialization::writePropertyListToFile(Value(values_), path_, NSPropertyListBinaryFormat_v1_0,
                                                             &error)) {
+    const StorageFault fault =
+        storageFaultOfErrno(error && error->domain() == NSPOSIXErrorDomain ? static_cast<int>(error->code()) : 0);
+    unsavedBecause_ = fault == StorageFault::none ? StorageFault::notWritable : fault;
     std::fprintf(stderr, "NSUserDefaults: cannot write %s: %s\n", path_.c_str(), error->description().c_str());
     return false;
   }
+  unsavedBecause_ = StorageFault::none;
   unsaved_.clear();
   // The file written is the one read: no need to read it again.
   stamp_ = FileStamp{};

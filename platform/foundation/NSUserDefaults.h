@@ -8,6 +8,7 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/NSObject.h"
+#include "platform/foundation/StorageFault.h"
 #include "platform/dispatch/Ref.h"
 #include "platform/foundation/Value.h"
 
@@ -81,6 +82,8 @@ class NSUserDefaults : public NSObject {
   // Writes the changes an earlier write could not save; true when the file
   // holds every change of this store.
   bool synchronize();
+  // Why the last write failed (none after one that did not).
+  StorageFault unsavedBecause() const;
 
  private:
   // What tells one version of the file from another: a write replaces it by
@@ -108,5 +111,6 @@ class NSUserDefaults : public NSObject {
   // for a removed key).
   Value::Dictionary unsaved_;
   mutable FileStamp stamp_;
+  StorageFault unsavedBecause_ = StorageFault::none;
   mutable std::optional<std::string> damagedFileKeptAside_;
 };
