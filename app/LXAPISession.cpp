@@ -482,7 +482,9 @@ void LXAPISession::authenticateWithURLRequest(std::optional<NSURLRequest> reques
         storage->setAccessToken(accessToken);
         storage->setRefreshToken(stringField(reply, "refresh_token"));
         storage->setUserID(userID);
-        LXAPISessionStorageProblem unsaved = storage->problem();
+        // Asked of the storage itself: the token must read back as it was given.
+        LXAPISessionStorageProblem unsaved =
+            storage->accessToken() == accessToken ? storage->problem() : LXAPISessionStorageProblem::notWritable;
         if (unsaved == LXAPISessionStorageProblem::none) unsaved = storage->unsavedBecause();
         if (unsaved != LXAPISessionStorageProblem::none) {
           // A sign-in the device does not keep would be gone at the next start,

@@ -99,14 +99,18 @@ void LXAppContext::restorePreviousAPISession() {
 
 std::optional<std::string> LXAppContext::soleStoredSession() const {
   std::optional<std::string> found;
+  std::filesystem::file_time_type latest;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(fileManager_->router()->sessionRootPath(), error)) {
     const std::string name = entry.path().filename().string();
     // Only a plain name is an identifier as it was given.
     if (!entry.is_directory(error) || sessionStoreDirectoryName(name) != name) continue;
     if (!keychain_->stringForKey(name + ":access_token")) continue;
-    if (found) return std::nullopt;
+    // Of sessions an earlier sign-in could not end, the last one used.
+    const auto used = entry.last_write_time(error);
+    if (found && used <= latest) continue;
     found = name;
+    latest = used;
   }
   return found;
 }

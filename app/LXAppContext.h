@@ -88,8 +88,8 @@ class LXAppContext : public NSObject {
   uint64_t userID() const;
 
   // Installs the session stored under "sessionID", unless it is current already.
-  // Preferences found damaged name none: the one session whose store and
-  // tokens are on the device is found again.
+  // Preferences found damaged name none: the session whose store and tokens
+  // are on the device is found again.
   void restorePreviousAPISession();
   // What the user is told of damaged preferences ("" when they were sound).
   const std::string& preferencesDamage() const { return preferencesDamage_; }
@@ -111,8 +111,8 @@ class LXAppContext : public NSObject {
 
  private:
   void apiSessionDidExpire(const Ref<NSNotification>& notification);
-  // The identifier of the one session on the device with a store and an
-  // access token, nullopt when there is none or more than one.
+  // The identifier of the session on the device with a store and an access
+  // token (the last used of several), nullopt when there is none.
   std::optional<std::string> soleStoredSession() const;
   // Takes every works off the shelf (before the user's directories go).
   void removeEveryShelfItem();

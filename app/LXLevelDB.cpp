@@ -87,14 +87,16 @@ Ref<LXLevelDB> LXLevelDB::initWithPath(const std::string& path, LXLevelDBOpenFai
       std::unique_ptr<leveldb::Iterator> entries(db->NewIterator(verify));
       for (entries->SeekToFirst(); entries->Valid(); entries->Next()) {
       }
-      status = entries->status();
+      leveldb::Status verified = entries->status();
       entries.reset();
-      if (status.ok() || repaired) {
+      if (verified.ok() || repaired) {
         store->db_.reset(db);
         store->repaired_ = repaired;
         return store;
       }
       delete db;
+      // A table that cannot be read back is damage, whatever the library calls it.
+      status = leveldb::Status::Corruption(verified.ToString());
     }
     LXLevelDBOpenFailure kind = classify(status);
     // Another process holds the store only while it runs one command.

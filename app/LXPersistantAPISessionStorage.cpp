@@ -168,7 +168,9 @@ void LXPersistantAPISessionStorage::setUserID(uint64_t userID) {
 
 LXAPISessionStorageProblem LXPersistantAPISessionStorage::problem() const {
   if (problem_ != LXAPISessionStorageProblem::none) return problem_;
-  if (keyStoreDamaged_) return LXAPISessionStorageProblem::keyStoreDamaged;
+  // Only a session that was stored had tokens to lose.
+  std::error_code error;
+  if (keyStoreDamaged_ && std::filesystem::exists(levelDBPath_, error)) return LXAPISessionStorageProblem::keyStoreDamaged;
   return keyStoreUnreadable_ ? LXAPISessionStorageProblem::notWritable : LXAPISessionStorageProblem::none;
 }
 

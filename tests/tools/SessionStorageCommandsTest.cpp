@@ -163,20 +163,16 @@ TEST_F(SessionStorageCommandsTest, ALoginTheDiskCannotKeepIsRefusedAndTheOldSess
 // storage that cannot be written, and it deletes nothing that was sound.
 TEST_F(SessionStorageCommandsTest, ADamagedSessionStoreOrKeyStoreIsRepairedOrTold) {
   int status = -1;
-  const std::string id = signIn(&status);
-  ASSERT_FALSE(id.empty());
   const std::string home = served.home().path();
-  const std::string store = home + "/Documents/sessions/" + id;
   const std::string keyStore = home + "/Library/Keychains/keystore.plist";
-  // A second command turns the sign-in's log into a table file.
-  runQor("session", &status);
+  std::string store;
   auto tableFile = [&] {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(store, error))
       if (entry.path().extension() == ".ldb") return entry.path().string();
     return std::string();
   };
-  ASSERT_FALSE(tableFile().empty());
+  ASSERT_FALSE(signIn(&status).empty());
   const std::string sound = readTextFile(keyStore);
   enum Kind { damagedSessionStore, damagedKeyStore, damagedPreferences };
   const std::string preferencesFile = preferencesIn(home);
@@ -203,6 +199,13 @@ TEST_F(SessionStorageCommandsTest, ADamagedSessionStoreOrKeyStoreIsRepairedOrTol
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // Each row damages a sign-in of its own, whose log a second command has
+    // turned into a table file.
+    const std::string id = signIn(&status);
+    ASSERT_FALSE(id.empty());
+    store = home + "/Documents/sessions/" + id;
+    runQor("session", &status);
+    ASSERT_FALSE(tableFile().empty());
     const std::string before = readTextFile(keyStore);
     const std::string signedIn = storedSession(home).sessionID;
     c.damage();
@@ -220,13 +223,15 @@ TEST_F(SessionStorageCommandsTest, ADamagedSessionStoreOrKeyStoreIsRepairedOrTol
     } else if (c.kind == damagedKeyStore) {
       EXPECT_EQ(status, 1) << session;
       EXPECT_NE(session.find("the key store is damaged: sign in again"), std::string::npos) << session;
+      // A read changes nothing; a new sign-in works, and keeps the damaged file aside.
+      EXPECT_EQ(readTextFile(keyStore), damaged);
+      std::string said;
+      ASSERT_FALSE(signIn(&status, &said).empty()) << said;
       bool kept = false;
       std::error_code error;
       for (const auto& entry : fs::directory_iterator(home + "/Library/Keychains", error))
         kept = kept || (entry.path().string().rfind(keyStore + ".damaged-", 0) == 0 && readTextFile(entry.path()) == damaged);
       EXPECT_TRUE(kept) << "the damaged key store is kept aside";
-      // A new sign-in works.
-      ASSERT_FALSE(signIn(&status).empty());
     } else {
       // Repaired and the session kept, or kept and told.
       if (status == 0) {
@@ -236,6 +241,13 @@ TEST_F(SessionStorageCommandsTest, ADamagedSessionStoreOrKeyStoreIsRepairedOrTol
       }
       EXPECT_EQ(readTextFile(keyStore), before) << "the tokens are kept";
       EXPECT_EQ(storedSession(home).sessionID, signedIn);
+      // The next command finds it as the first left it.
+      const int first = status;
+      const std::string again = runQor("session", &status);
+      EXPECT_EQ(status, first) << again;
+      for (const char* wrong : {"status: expired", "not signed in", "cannot be written", "status: none"})
+        EXPECT_EQ(again.find(wrong), std::string::npos) << again;
+      continue;
     }
     const std::string after = runQor("session", &status);
     EXPECT_EQ(status, 0) << after;
