@@ -227,8 +227,11 @@ void LXSignInViewController::didClickSignInButton() {
         auto self = weak.lock();
         if (!self) return;
         LXSimpleProgressHUD::dismiss();
+        // A sign-in the device cannot keep names why, not a refusal of the server.
+        const std::string unsaved = LXAPISessionUnsavedSignInCause(error);
         LXSimpleProgressHUD::showErrorWithStatus(
-            lx_localizedString(failureMessageKeyForCode(error ? error->code() : 0)), self->themeStyle());
+            lx_localizedString(unsaved.empty() ? failureMessageKeyForCode(error ? error->code() : 0) : unsaved),
+            self->themeStyle());
       });
 }
 

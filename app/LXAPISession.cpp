@@ -40,6 +40,15 @@ std::optional<std::string> stringField(const Value& reply, const char* key) {
 
 }  // namespace
 
+Ref<NSError> LXAPISessionUnsavedSignInError(LXAPISessionStorageProblem problem) {
+  return NSError::withDescription(LXAPISessionErrorDomain, LXAPISessionErrorSignInNotSaved, describeUnsavedSignIn(problem));
+}
+
+std::string LXAPISessionUnsavedSignInCause(const Ref<NSError>& error) {
+  if (!error || error->domain() != LXAPISessionErrorDomain || error->code() != LXAPISessionErrorSignInNotSaved) return "";
+  return error->localizedDescription();
+}
+
 Ref<LXAPISession> LXAPISession::initWithUDID(std::string UDID, Ref<LXEnv> env, Ref<LXAPISessionStorage> storage) {
   auto session = std::make_shared<LXAPISession>();
   session->cache_ = LXAPICache::init();
@@ -107,11 +116,18 @@ void LXAPISession::setupHttpSession() {
     userID = storage->userID();
     if (userID != 0) serializer->setValueForHTTPHeaderField("Bearer " + *accessToken, "Authorization");
   }
+  // A damaged key store lost the tokens, not the user: the user's own data
+  // stays readable, unauthorised, until the user signs in again.
+  const bool keyStoreDamaged = !accessToken && storage->problem() == LXAPISessionStorageProblem::keyStoreDamaged;
+  if (keyStoreDamaged) {
+    if (!storage->isActive()) storage->setActive(true);
+    userID = storage->userID();
+  }
   {
     std::lock_guard<std::mutex> lock(fieldsMutex_);
     ++age_;
     httpSession_ = manager;
-    if (accessToken) userID_ = userID;
+    if (accessToken || keyStoreDamaged) userID_ = userID;
   }
   if (!accessToken) return;
   if (userID != 0) {
@@ -466,6 +482,21 @@ void LXAPISession::authenticateWithURLRequest(std::optional<NSURLRequest> reques
         storage->setAccessToken(accessToken);
         storage->setRefreshToken(stringField(reply, "refresh_token"));
         storage->setUserID(userID);
+        // Asked of the storage itself: the token must read back as it was given.
+        LXAPISessionStorageProblem unsaved =
+            storage->accessToken() == accessToken ? storage->problem() : LXAPISessionStorageProblem::notWritable;
+        if (unsaved == LXAPISessionStorageProblem::none) unsaved = storage->unsavedBecause();
+        if (unsaved != LXAPISessionStorageProblem::none) {
+          // A sign-in the device does not keep would be gone at the next start,
+          // and with it the session it replaced: it is refused, naming why,
+          // and what it wrote is taken back.
+          storage->setActive(false);
+          self->leaveAuthenticationWithStatus(LXAPISessionStatusExpired);
+          auto notSaved = LXAPISessionUnsavedSignInError(unsaved);
+          HVKLogger::sharedLogger()->logWithLevel(3, "Sign-in not kept: %s", describeUnsavedSignIn(unsaved));
+          if (failure) DispatchQueue::main()->async([failure, notSaved] { failure(notSaved); });
+          return;
+        }
         self->setupHttpSession();
         self->setStatus(LXAPISessionStatusAuthorized);
         if (success) DispatchQueue::main()->async([success, reply] { success(reply); });

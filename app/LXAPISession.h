@@ -29,8 +29,14 @@ enum LXAPICachePolicy : uint64_t {
 };
 
 // Code 1: a request refused (expired or authenticating); code 2: a sign-in
-// refused (the session is not expired).
+// refused (the session is not expired); code 3: a sign-in the server granted
+// but the device cannot keep, its description naming why.
 inline constexpr const char* LXAPISessionErrorDomain = "com.halvik.read.api";
+inline constexpr int64_t LXAPISessionErrorSignInNotSaved = 3;
+// The code-3 error of a sign-in refused for that problem.
+Ref<NSError> LXAPISessionUnsavedSignInError(LXAPISessionStorageProblem problem);
+// The cause of a code-3 error, "" for any other error.
+std::string LXAPISessionUnsavedSignInCause(const Ref<NSError>& error);
 // A failed sign-in or registration; the code is the server's "code" of an
 // HTTP 400 reply (100-127), else 0; the transport error is its underlying error.
 inline constexpr const char* LXAPISessionOAuthErrorDomain = "com.halvik.read.oauth";

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/NSObject.h"
 #include "platform/dispatch/Ref.h"
+#include "platform/foundation/StorageFault.h"
 #include "platform/foundation/Value.h"
 
 class LXMemoryAPISessionStorage;
@@ -18,6 +19,7 @@ enum class LXAPISessionStorageProblem {
   diskFull,  // the store cannot be opened for want of space
   notWritable,  // the store (or the key store) is on storage that cannot be written or read
   damaged,   // the store is corrupt beyond repair
+  keyStoreDamaged,  // the key store holds no store: its tokens are lost, the user signs in again
 };
 
 // What a command tells the user about the problem ("" for none).
@@ -25,6 +27,13 @@ const char* describeSessionStorageProblem(LXAPISessionStorageProblem problem);
 // What a command or the app tells the user of a session that is read but not
 // saved (see unsavedBecause; "" for none).
 const char* describeUnsavedSessionStorage(LXAPISessionStorageProblem problem);
+
+// What a write the storage refused (none counts as notWritable) leaves unsaved:
+// diskFull or notWritable.
+LXAPISessionStorageProblem unsavedSessionStorageProblem(StorageFault fault);
+// Why a sign-in the server granted is refused: the device would not keep it
+// ("" for none).
+const char* describeUnsavedSignIn(LXAPISessionStorageProblem problem);
 
 // Where an API session keeps its credentials (user id, OAuth2 tokens) and its
 // session objects. Deactivating a storage deletes everything but its identifier.
@@ -48,8 +57,8 @@ class LXAPISessionStorage : public NSObject {
   virtual void setActive(bool active) = 0;
   // Why the last activation left the session objects unreadable.
   virtual LXAPISessionStorageProblem problem() const { return LXAPISessionStorageProblem::none; }
-  // Why the session objects are read but not saved (a full or read-only disk:
-  // diskFull or notWritable); none while they are saved.
+  // Why what the storage holds (session objects, tokens) is read but not
+  // saved (a full or read-only disk: diskFull or notWritable); none while it is.
   virtual LXAPISessionStorageProblem unsavedBecause() const { return LXAPISessionStorageProblem::none; }
 };
 

@@ -1,5 +1,7 @@
 #include "app/LXAppContext.h"
 
+#include <filesystem>
+
 #include "app/LXEnvProduction.h"
 #include "app/LXMigration.h"
 #include "app/LXNonFatalErrorReporting.h"
@@ -56,13 +58,13 @@ std::optional<std::string> LXAppContext::sessionIdentifier() const {
   return std::nullopt;
 }
 
-void LXAppContext::setSessionIdentifier(const std::optional<std::string>& identifier) {
+StorageFault LXAppContext::setSessionIdentifier(const std::optional<std::string>& identifier) {
   auto defaults = NSUserDefaults::standardUserDefaults();
   if (identifier)
     defaults->setObject(*identifier, LXAppContextSessionIDKey);
   else
     defaults->removeObjectForKey(LXAppContextSessionIDKey);
-  defaults->synchronize();
+  return defaults->synchronize() ? StorageFault::none : defaults->unsavedBecause();
 }
 
 std::string LXAppContext::UDID() const { return HVKSharedUDID::sharedUDID(); }
@@ -79,11 +81,38 @@ uint64_t LXAppContext::userID() const {
 
 void LXAppContext::restorePreviousAPISession() {
   auto identifier = sessionIdentifier();
+  bool foundAgain = false;
+  if ((!identifier || identifier->empty()) && NSUserDefaults::standardUserDefaults()->damagedFileKeptAside()) {
+    // Damaged preferences lost the session's name, not the session.
+    identifier = soleStoredSession();
+    foundAgain = identifier.has_value();
+    preferencesDamage_ = foundAgain ? "the preferences were damaged and are kept aside; the session was found again"
+                                    : "the preferences were damaged and are kept aside; sign in again";
+  }
   if (!identifier || identifier->empty()) return;
   if (auto current = apiSession(); current && current->identifier() == *identifier) return;
-  restoringPreviousAPISession_ = true;
+  // A session found again is named in the preferences anew.
+  restoringPreviousAPISession_ = !foundAgain;
   setApiSession(apiSessionWithIdentifier(identifier));
   restoringPreviousAPISession_ = false;
+}
+
+std::optional<std::string> LXAppContext::soleStoredSession() const {
+  std::optional<std::string> found;
+  std::filesystem::file_time_type latest;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(fileManager_->router()->sessionRootPath(), error)) {
+    const std::string name = entry.path().filename().string();
+    // Only a plain name is an identifier as it was given.
+    if (!entry.is_directory(error) || sessionStoreDirectoryName(name) != name) continue;
+    if (!keychain_->stringForKey(name + ":access_token")) continue;
+    // Of sessions an earlier sign-in could not end, the last one used.
+    const auto used = entry.last_write_time(error);
+    if (found && used <= latest) continue;
+    found = name;
+    latest = used;
+  }
+  return found;
 }
 
 Ref<LXAPISession> LXAppContext::apiSessionWithIdentifier(const std::optional<std::string>& identifier) {
@@ -105,7 +134,10 @@ void LXAppContext::setApiSession(Ref<LXAPISession> session) {
     std::lock_guard lock(apiSessionMutex_);
     apiSession_ = session;
   }
-  setSessionIdentifier(session ? std::optional<std::string>(session->identifier()) : std::nullopt);
+  // A restored session is the one the preferences name: writing its name back
+  // would only put back an older name over one another process wrote since.
+  if (!restoringPreviousAPISession_)
+    setSessionIdentifier(session ? std::optional<std::string>(session->identifier()) : std::nullopt);
   if (old) old->obsolete();
   if ((old ? old->userID() : 0) != (session ? session->userID() : 0)) updateUserRuntimeWithCompletion(nullptr);
   center->postNotification(NSNotification::create(LXAppContextDidChangeAPISessionNotification, self, {}, sessions));
@@ -178,7 +210,10 @@ void LXAppContext::apiSessionDidExpire(const Ref<NSNotification>& notification) 
   }
   // Replies loaded for this user are not the next one's to read.
   NSURLCache::sharedURLCache()->removeAllCachedResponses();
-  setApiSession(apiSessionWithIdentifier(std::nullopt));
+  // The preferences naming another session now means another process signed
+  // in meanwhile: that session is the one to go on with, not a fresh one.
+  restorePreviousAPISession();
+  if (apiSession() == current) setApiSession(apiSessionWithIdentifier(std::nullopt));
 }
 
 void LXAppContext::removeEveryShelfItem() {

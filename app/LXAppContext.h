@@ -81,15 +81,20 @@ class LXAppContext : public NSObject {
   const Ref<LXKeychain>& keychain() const { return keychain_; }
   void setKeychain(Ref<LXKeychain> keychain) { keychain_ = std::move(keychain); }
 
-  // The user default "sessionID"; writing none removes it. Saved at once.
+  // The user default "sessionID"; writing none removes it. Saved at once:
+  // why the preferences did not take it (none when they did).
   std::optional<std::string> sessionIdentifier() const;
-  void setSessionIdentifier(const std::optional<std::string>& identifier);
+  StorageFault setSessionIdentifier(const std::optional<std::string>& identifier);
   std::string UDID() const;
   // The current session's user id; 0 without a session or user.
   uint64_t userID() const;
 
   // Installs the session stored under "sessionID", unless it is current already.
+  // Preferences found damaged name none: the session whose store and tokens
+  // are on the device is found again.
   void restorePreviousAPISession();
+  // What the user is told of damaged preferences ("" when they were sound).
+  const std::string& preferencesDamage() const { return preferencesDamage_; }
   // A session over a persistent storage in the session root; none makes a new identifier.
   Ref<LXAPISession> apiSessionWithIdentifier(const std::optional<std::string>& identifier);
   void setApiSession(Ref<LXAPISession> session);
@@ -108,6 +113,9 @@ class LXAppContext : public NSObject {
 
  private:
   void apiSessionDidExpire(const Ref<NSNotification>& notification);
+  // The identifier of the session on the device with a store and an access
+  // token (the last used of several), nullopt when there is none.
+  std::optional<std::string> soleStoredSession() const;
   // Takes every works off the shelf (before the user's directories go).
   void removeEveryShelfItem();
 
@@ -124,4 +132,5 @@ class LXAppContext : public NSObject {
   Ref<LXNotificationManager> notificationManager_;
   Ref<LXRouter> router_;
   Ref<LXKeychain> keychain_;
+  std::string preferencesDamage_;
 };

@@ -1,5 +1,7 @@
 #include "app/LXKeychain.h"
 
+#include <cerrno>
+
 #include "platform/foundation/Unicode.h"
 #include "platform/security/SecItem.h"
 
@@ -26,33 +28,40 @@ Value LXKeychain::makeQueryForKey(const std::string& key) const {
   return query;
 }
 
-std::optional<std::string> LXKeychain::stringForKey(const std::string& key, bool* unreadable) const {
+std::optional<std::string> LXKeychain::stringForKey(const std::string& key, bool* unreadable, bool* damaged) const {
   Value query = makeQueryForKey(key);
   query.set(kSecReturnData, true);
   Value result;
   int32_t status = SecItemCopyMatching(query, &result);
   if (unreadable) *unreadable = status == errSecIO;
+  // A damaged store another read of this process set aside lost the item too.
+  if (damaged)
+    *damaged = status == errSecDecode || (status == errSecItemNotFound && !SecKeyStoreDamagedFileKeptAside().empty());
   if (status != errSecSuccess || !result.isData()) return std::nullopt;
   std::string text = result.data().toString();
   if (!isValidUtf8(text)) return std::nullopt;
   return text;
 }
 
-void LXKeychain::setString(const std::optional<std::string>& string, const std::string& key) {
+StorageFault LXKeychain::setString(const std::optional<std::string>& string, const std::string& key) {
   if (!string) {
     removeStringForKey(key);
-    return;
+    return StorageFault::none;
   }
   Value data = Value(Data(*string));
+  int32_t status = errSecSuccess;
   if (stringForKey(key)) {
     Value changes;
     changes.set(kSecValueData, data);
-    SecItemUpdate(makeQueryForKey(key), changes);
-    return;
+    status = SecItemUpdate(makeQueryForKey(key), changes);
+  } else {
+    Value attributes = makeQueryForKey(key);
+    attributes.set(kSecValueData, data);
+    status = SecItemAdd(attributes, nullptr);
   }
-  Value attributes = makeQueryForKey(key);
-  attributes.set(kSecValueData, data);
-  SecItemAdd(attributes, nullptr);
+  if (status == errSecSuccess) return StorageFault::none;
+  const StorageFault fault = status == errSecIO ? storageFaultOfErrno(errno) : StorageFault::none;
+  return fault == StorageFault::none ? StorageFault::notWritable : fault;
 }
 
 void LXKeychain::removeStringForKey(const std::string& key) { SecItemDelete(makeQueryForKey(key)); }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/foundation/NSObject.h"
+#include "platform/foundation/StorageFault.h"
 #include "platform/dispatch/Ref.h"
 #include "platform/foundation/Value.h"
 
@@ -23,10 +24,12 @@ class LXKeychain : public NSObject {
   void setAccessGroup(const std::optional<std::string>& group);
 
   // The stored string; nullopt for a missing item, and also when the key store
-  // could not be read, which `unreadable` then tells apart.
-  std::optional<std::string> stringForKey(const std::string& key, bool* unreadable = nullptr) const;
-  // Updates the item when it exists, else adds it; nullopt removes it.
-  void setString(const std::optional<std::string>& string, const std::string& key);
+  // could not be read, or is damaged, which `unreadable` and `damaged` then tell apart.
+  std::optional<std::string> stringForKey(const std::string& key, bool* unreadable = nullptr,
+                                          bool* damaged = nullptr) const;
+  // Updates the item when it exists, else adds it; nullopt removes it. Why
+  // the key store did not take the string (none when it did).
+  StorageFault setString(const std::optional<std::string>& string, const std::string& key);
   void removeStringForKey(const std::string& key);
   // Class, service, account and (when set) access group of the item under `key`.
   Value makeQueryForKey(const std::string& key) const;

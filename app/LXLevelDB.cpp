@@ -80,8 +80,23 @@ Ref<LXLevelDB> LXLevelDB::initWithPath(const std::string& path, LXLevelDBOpenFai
     leveldb::DB* db = nullptr;
     leveldb::Status status = leveldb::DB::Open(options, path, &db);
     if (status.ok()) {
-      store->db_.reset(db);
-      return store;
+      // Opening reads no table: a damaged one would only show as a failed read
+      // of the user id, taken for no user. The store is a few entries; check them all.
+      leveldb::ReadOptions verify;
+      verify.verify_checksums = true;
+      std::unique_ptr<leveldb::Iterator> entries(db->NewIterator(verify));
+      for (entries->SeekToFirst(); entries->Valid(); entries->Next()) {
+      }
+      leveldb::Status verified = entries->status();
+      entries.reset();
+      if (verified.ok() || repaired) {
+        store->db_.reset(db);
+        store->repaired_ = repaired;
+        return store;
+      }
+      delete db;
+      // A table that cannot be read back is damage, whatever the library calls it.
+      status = leveldb::Status::Corruption(verified.ToString());
     }
     LXLevelDBOpenFailure kind = classify(status);
     // Another process holds the store only while it runs one command.
@@ -132,45 +147,51 @@ Ref<LXLevelDB> LXLevelDB::initMemoryCopyWithPath(const std::string& path) {
   return store;
 }
 
-std::optional<Value> LXLevelDB::objectForKey(std::string_view key) const {
+std::optional<Value> LXLevelDB::objectForKey(std::string_view key, bool* unreadable) const {
+  if (unreadable) *unreadable = false;
   if (!db_) return std::nullopt;
   std::string bytes;
   leveldb::Status status = db_->Get(leveldb::ReadOptions(), slice(key), &bytes);
   if (status.IsNotFound()) return std::nullopt;
   auto* logger = HVKLogger::sharedLogger().get();
+  if (unreadable) *unreadable = true;
   if (!status.ok()) {
     logger->logWithLevel(kErrorLevel, "Failed to retrieve value for key \"%s\", due to \"%s\".",
                          keyForLog(key).c_str(), status.ToString().c_str());
     return std::nullopt;
   }
   auto value = unarchiveValue(Data(bytes));
-  if (!value) logger->logWithLevel(kErrorLevel, "Failed to retrieve value for key \"%s\".", keyForLog(key).c_str());
+  if (!value) {
+    logger->logWithLevel(kErrorLevel, "Failed to retrieve value for key \"%s\".", keyForLog(key).c_str());
+    return std::nullopt;
+  }
+  if (unreadable) *unreadable = false;
   return value;
 }
 
-void LXLevelDB::setObject(const Value& value, std::string_view key) {
+LXLevelDBOpenFailure LXLevelDB::setObject(const Value& value, std::string_view key) {
   auto* logger = HVKLogger::sharedLogger().get();
   auto archive = archiveValue(value);
   if (!archive) {
     // The message keeps its spelling: log readers search for it.
     logger->logWithLevel(kErrorLevel, "Faield to archive object \"%s\".", describeValueForLog(value).c_str());
-    return;
+    return LXLevelDBOpenFailure::other;
   }
-  if (!db_) return;
+  if (!db_) return LXLevelDBOpenFailure::other;
   leveldb::Status status = db_->Put(leveldb::WriteOptions(), slice(key), slice(archive->view()));
-  if (!status.ok()) {
-    logger->logWithLevel(kErrorLevel, "Failed to set value \"%s\" for key \"%s\", due to \"%s\".",
-                         describeValueForLog(value).c_str(), keyForLog(key).c_str(), status.ToString().c_str());
-  }
+  if (status.ok()) return LXLevelDBOpenFailure::none;
+  logger->logWithLevel(kErrorLevel, "Failed to set value \"%s\" for key \"%s\", due to \"%s\".",
+                       describeValueForLog(value).c_str(), keyForLog(key).c_str(), status.ToString().c_str());
+  return classify(status);
 }
 
-void LXLevelDB::removeObjectForKey(std::string_view key) {
-  if (!db_) return;
+LXLevelDBOpenFailure LXLevelDB::removeObjectForKey(std::string_view key) {
+  if (!db_) return LXLevelDBOpenFailure::other;
   leveldb::Status status = db_->Delete(leveldb::WriteOptions(), slice(key));
-  if (!status.ok() && !status.IsNotFound()) {
-    HVKLogger::sharedLogger()->logWithLevel(kErrorLevel, "Failed to remove value for key \"%s\", due to \"%s\".",
-                                            keyForLog(key).c_str(), status.ToString().c_str());
-  }
+  if (status.ok() || status.IsNotFound()) return LXLevelDBOpenFailure::none;
+  HVKLogger::sharedLogger()->logWithLevel(kErrorLevel, "Failed to remove value for key \"%s\", due to \"%s\".",
+                                          keyForLog(key).c_str(), status.ToString().c_str());
+  return classify(status);
 }
 
 std::vector<LXLevelDBEntry> LXLevelDB::dictionaryRepresentation() const {

@@ -42,7 +42,7 @@ class LXLevelDB : public NSObject {
   // The store at `path`, made with its parent directories when missing; nullptr
   // (after a log line) when it cannot be opened, with the reason in `failure`.
   // A store locked by another process is tried again until the busy wait ends;
-  // a corrupt one is repaired once.
+  // a corrupt one (its files, or a table whose checksums fail) is repaired once.
   static Ref<LXLevelDB> initWithPath(const std::string& path, LXLevelDBOpenFailure* failure = nullptr);
   // A copy in memory of the store at `path`, for a disk that takes no writes
   // (full or read-only): it reads what the store holds, and what is written
@@ -57,11 +57,13 @@ class LXLevelDB : public NSObject {
   LXLevelDB(Passkey, std::string path);
   ~LXLevelDB() override;
 
-  // The value, or nullopt when absent (no log) or unreadable (logged).
-  std::optional<Value> objectForKey(std::string_view key) const;
+  // The value, or nullopt when absent (no log) or unreadable (logged), which
+  // `unreadable` then tells apart.
+  std::optional<Value> objectForKey(std::string_view key, bool* unreadable = nullptr) const;
   // Stores the archived value; a value that cannot be archived changes nothing.
-  void setObject(const Value& value, std::string_view key);
-  void removeObjectForKey(std::string_view key);
+  // Why the store did not take it (none when it did), in the kinds of a failed open.
+  LXLevelDBOpenFailure setObject(const Value& value, std::string_view key);
+  LXLevelDBOpenFailure removeObjectForKey(std::string_view key);
   // Every readable entry, in key order.
   std::vector<LXLevelDBEntry> dictionaryRepresentation() const;
   // The entries whose keys are UTF-8, as one dictionary.
@@ -70,6 +72,8 @@ class LXLevelDB : public NSObject {
   void deleteDatabase();
   void _closeDatabase();
   bool isOpen() const { return db_ != nullptr; }
+  // Whether opening had to repair the store: entries of a damaged table may be gone.
+  bool wasRepaired() const { return repaired_; }
 
   const std::string& path() const { return path_; }
   void setPath(const std::string& path) { path_ = path; }
@@ -79,4 +83,5 @@ class LXLevelDB : public NSObject {
   std::unique_ptr<leveldb::Env> memoryEnv_;
   std::unique_ptr<leveldb::DB> db_;
   std::string path_;
+  bool repaired_ = false;
 };

@@ -1,6 +1,7 @@
 #include "app/LXPersistantAPISessionStorage.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <utility>
 
 #include "app/LXKeychain.h"
@@ -12,6 +13,8 @@ namespace {
 
 constexpr const char* kAccessTokenName = "access_token";
 constexpr const char* kRefreshTokenName = "refresh_token";
+// Set in a store whose repair lost the user id.
+constexpr const char* kUserIDLostKey = "user_id_lost";
 
 LXAPISessionStorageProblem problemOf(LXLevelDBOpenFailure failure) {
   switch (failure) {
@@ -30,7 +33,16 @@ LXAPISessionStorageProblem problemOf(LXLevelDBOpenFailure failure) {
   return LXAPISessionStorageProblem::damaged;
 }
 
+LXAPISessionStorageProblem unsavedOf(LXLevelDBOpenFailure failure) {
+  return unsavedSessionStorageProblem(failure == LXLevelDBOpenFailure::diskFull ? StorageFault::diskFull
+                                                                                : StorageFault::notWritable);
+}
+
 }  // namespace
+
+LXAPISessionStorageProblem unsavedSessionStorageProblem(StorageFault fault) {
+  return fault == StorageFault::diskFull ? LXAPISessionStorageProblem::diskFull : LXAPISessionStorageProblem::notWritable;
+}
 
 const char* describeSessionStorageProblem(LXAPISessionStorageProblem problem) {
   switch (problem) {
@@ -44,6 +56,8 @@ const char* describeSessionStorageProblem(LXAPISessionStorageProblem problem) {
       return "the storage cannot be written: the session store cannot be opened";
     case LXAPISessionStorageProblem::damaged:
       return "the session store cannot be opened";
+    case LXAPISessionStorageProblem::keyStoreDamaged:
+      return "the key store is damaged: sign in again";
   }
   return "";
 }
@@ -57,6 +71,22 @@ const char* describeUnsavedSessionStorage(LXAPISessionStorageProblem problem) {
     default:
       return "";
   }
+}
+
+const char* describeUnsavedSignIn(LXAPISessionStorageProblem problem) {
+  switch (problem) {
+    case LXAPISessionStorageProblem::none:
+      return "";
+    case LXAPISessionStorageProblem::diskFull:
+      return "the disk is full: the sign-in cannot be saved until space is freed";
+    case LXAPISessionStorageProblem::busy:
+      return "another process holds the session store: the sign-in cannot be saved";
+    case LXAPISessionStorageProblem::notWritable:
+    case LXAPISessionStorageProblem::damaged:
+    case LXAPISessionStorageProblem::keyStoreDamaged:
+      break;
+  }
+  return "the storage cannot be written: the sign-in cannot be saved";
 }
 
 std::string sessionStoreDirectoryName(const std::string& identifier) {
@@ -104,15 +134,25 @@ std::optional<Value> LXPersistantAPISessionStorage::objectForKey(const std::stri
 
 void LXPersistantAPISessionStorage::setObject(const std::optional<Value>& object, const std::string& key) {
   if (!levelDB_) return;
-  if (object) {
-    levelDB_->setObject(*object, key);
-  } else {
-    levelDB_->removeObjectForKey(key);
-  }
+  LXLevelDBOpenFailure failure = object ? levelDB_->setObject(*object, key) : levelDB_->removeObjectForKey(key);
+  if (failure != LXLevelDBOpenFailure::none && unsavedBecause_ == LXAPISessionStorageProblem::none)
+    unsavedBecause_ = unsavedOf(failure);
 }
 
 uint64_t LXPersistantAPISessionStorage::userID() const {
-  auto stored = objectForKey(kLXAPISessionStorageUserIDKey);
+  if (!levelDB_) return 0;
+  bool unreadable = false;
+  auto stored = levelDB_->objectForKey(kLXAPISessionStorageUserIDKey, &unreadable);
+  // A user id the store cannot read is no missing user: the session keeps its
+  // tokens and says the store is damaged, rather than signing out.
+  if (unreadable) problem_ = LXAPISessionStorageProblem::damaged;
+  // A repair that dropped a damaged table may have dropped the user id with
+  // it: that is damage too, and it is remembered, as the next open finds a
+  // sound store that merely lacks the id.
+  if (!unreadable && !stored) {
+    if (levelDB_->wasRepaired()) levelDB_->setObject(Value(true), kUserIDLostKey);
+    if (levelDB_->objectForKey(kUserIDLostKey)) problem_ = LXAPISessionStorageProblem::damaged;
+  }
   if (!stored || !stored->isNumber() || stored->isBool()) return 0;
   return stored->asUInt64();
 }
@@ -122,31 +162,48 @@ void LXPersistantAPISessionStorage::setUserID(uint64_t userID) {
     setObject(std::nullopt, kLXAPISessionStorageUserIDKey);
   } else {
     setObject(Value(userID), kLXAPISessionStorageUserIDKey);
+    setObject(std::nullopt, kUserIDLostKey);
   }
 }
 
 LXAPISessionStorageProblem LXPersistantAPISessionStorage::problem() const {
   if (problem_ != LXAPISessionStorageProblem::none) return problem_;
+  // Only a session that was stored had tokens to lose.
+  std::error_code error;
+  if (keyStoreDamaged_ && std::filesystem::exists(levelDBPath_, error)) return LXAPISessionStorageProblem::keyStoreDamaged;
   return keyStoreUnreadable_ ? LXAPISessionStorageProblem::notWritable : LXAPISessionStorageProblem::none;
 }
 
 std::optional<std::string> LXPersistantAPISessionStorage::tokenNamed(const char* name) const {
-  bool unreadable = false;
-  std::optional<std::string> token = keychain_->stringForKey(lx_makeKeyWithString(name), &unreadable);
+  if (auto unsaved = unsavedTokens_.find(name); unsaved != unsavedTokens_.end()) return unsaved->second;
+  bool unreadable = false, damaged = false;
+  std::optional<std::string> token = keychain_->stringForKey(lx_makeKeyWithString(name), &unreadable, &damaged);
   keyStoreUnreadable_ = unreadable;
+  keyStoreDamaged_ = damaged;
   return token;
 }
 
 std::optional<std::string> LXPersistantAPISessionStorage::accessToken() const { return tokenNamed(kAccessTokenName); }
 
 void LXPersistantAPISessionStorage::setAccessToken(const std::optional<std::string>& token) {
-  keychain_->setString(token, lx_makeKeyWithString(kAccessTokenName));
+  setToken(token, kAccessTokenName);
+}
+
+void LXPersistantAPISessionStorage::setToken(const std::optional<std::string>& token, const char* name) {
+  const StorageFault fault = keychain_->setString(token, lx_makeKeyWithString(name));
+  if (fault == StorageFault::none) {
+    if (auto unsaved = unsavedTokens_.find(name); unsaved != unsavedTokens_.end()) unsavedTokens_.erase(unsaved);
+    return;
+  }
+  // What the key store did not take lives on in memory for this run.
+  unsavedTokens_[name] = token;
+  if (unsavedBecause_ == LXAPISessionStorageProblem::none) unsavedBecause_ = unsavedSessionStorageProblem(fault);
 }
 
 std::optional<std::string> LXPersistantAPISessionStorage::refreshToken() const { return tokenNamed(kRefreshTokenName); }
 
 void LXPersistantAPISessionStorage::setRefreshToken(const std::optional<std::string>& token) {
-  keychain_->setString(token, lx_makeKeyWithString(kRefreshTokenName));
+  setToken(token, kRefreshTokenName);
 }
 
 void LXPersistantAPISessionStorage::setActive(bool active) {
@@ -154,6 +211,8 @@ void LXPersistantAPISessionStorage::setActive(bool active) {
   if (active) {
     // A store that cannot be opened leaves the storage active without objects.
     if (!levelDB_) {
+      std::error_code error;
+      madeStoreDirectory_ = !std::filesystem::exists(levelDBPath_, error) && !error;
       LXLevelDBOpenFailure failure = LXLevelDBOpenFailure::none;
       levelDB_ = LXLevelDB::initWithPath(levelDBPath_, &failure);
       problem_ = problemOf(failure);
@@ -167,12 +226,19 @@ void LXPersistantAPISessionStorage::setActive(bool active) {
     return;
   }
   problem_ = LXAPISessionStorageProblem::none;
-  unsavedBecause_ = LXAPISessionStorageProblem::none;
   setUserID(0);
   setAccessToken(std::nullopt);
   setRefreshToken(std::nullopt);
+  unsavedTokens_.clear();
+  unsavedBecause_ = LXAPISessionStorageProblem::none;
   if (levelDB_) {
     levelDB_->deleteDatabase();
     levelDB_ = nullptr;
+  } else if (madeStoreDirectory_) {
+    // What a store that never opened left of itself; a store another process
+    // holds was there before and stays.
+    std::error_code error;
+    std::filesystem::remove_all(levelDBPath_, error);
   }
+  madeStoreDirectory_ = false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 
 #include "app/LXAPISessionStorage.h"
 
@@ -12,7 +13,9 @@ class LXLevelDB;
 // the session objects in a LevelDB store named after the identifier. It opens
 // the store when activated; while inactive it answers tokens only. A store that
 // is busy, on a full disk or damaged beyond repair leaves it active without
-// objects, and problem() says which.
+// objects, and problem() says which. What the disk does not take (tokens, the
+// user id, session objects) is kept in memory for the run, and
+// unsavedBecause() says why it is not saved.
 class LXPersistantAPISessionStorage : public LXAPISessionStorage {
  public:
   // A new UUID string when no identifier is given. Starts inactive; opens nothing.
@@ -43,15 +46,23 @@ class LXPersistantAPISessionStorage : public LXAPISessionStorage {
 
  private:
   std::optional<std::string> tokenNamed(const char* name) const;
+  void setToken(const std::optional<std::string>& token, const char* name);
 
   Ref<LXKeychain> keychain_;
   std::string levelDBPath_;
   Ref<LXLevelDB> levelDB_;
   bool active_ = false;
-  LXAPISessionStorageProblem problem_ = LXAPISessionStorageProblem::none;
+  // Also set by a read of the user id that failed.
+  mutable LXAPISessionStorageProblem problem_ = LXAPISessionStorageProblem::none;
   LXAPISessionStorageProblem unsavedBecause_ = LXAPISessionStorageProblem::none;
   // Whether the last token read met a key store that could not be read.
   mutable std::atomic<bool> keyStoreUnreadable_{false};
+  // Whether it met a key store that holds no store (damaged).
+  mutable std::atomic<bool> keyStoreDamaged_{false};
+  // Tokens the key store did not take, by name: they serve this run from memory.
+  std::map<std::string, std::optional<std::string>, std::less<>> unsavedTokens_;
+  // Whether the last activation made the store's directory (nothing was there).
+  bool madeStoreDirectory_ = false;
   std::string identifier_;
 };
 

@@ -154,10 +154,21 @@ Ref<LXAppContext> LXUser::context() const {
 
 namespace {
 
-// Records how the user signed in, installs the session, logs the event.
-void installSignedInSession(const Ref<LXAppContext>& context, const Ref<LXAPISession>& session, int64_t method) {
+// Records how the user signed in and installs the session once the
+// preferences name it: a session they do not name is lost at the next start,
+// and the one it replaces with it. Else the sign-in is taken back, the old
+// session left whole, and the refusal answered.
+Ref<NSError> installSignedInSession(const Ref<LXAppContext>& context, const Ref<LXAPISession>& session,
+                                    int64_t method) {
   session->setSessionObject(Value(method), LXUserLoginMethodSessionKey);
+  const std::optional<std::string> previous = context->sessionIdentifier();
+  if (const StorageFault fault = context->setSessionIdentifier(session->identifier()); fault != StorageFault::none) {
+    context->setSessionIdentifier(previous);
+    session->obsolete();
+    return LXAPISessionUnsavedSignInError(unsavedSessionStorageProblem(fault));
+  }
   context->setApiSession(session);
+  return nullptr;
 }
 
 }  // namespace
@@ -167,8 +178,11 @@ void LXUser::loginWithContext(const Ref<LXAppContext>& context, const std::strin
   auto session = context->apiSessionWithIdentifier(std::nullopt);
   session->authenticateWithUsername(
       username, password,
-      [context, session, success](const Value&) {
-        installSignedInSession(context, session, LXUserLoginMethodPassword);
+      [context, session, success, failure](const Value&) {
+        if (auto refused = installSignedInSession(context, session, LXUserLoginMethodPassword)) {
+          if (failure) failure(refused);
+          return;
+        }
         LXAnalytics::logWithEventName("logged_in_with_password", context);
         if (success) success();
       },
@@ -184,8 +198,11 @@ void LXUser::loginWithContext(const Ref<LXAppContext>& context, const std::strin
   auto session = context->apiSessionWithIdentifier(std::nullopt);
   session->authenticateWithOpenID(
       openID, openIDAccessToken, openIDApplicationID, openIDType, openIDSource,
-      [context, session, userLoginMethod, success](const Value&) {
-        installSignedInSession(context, session, userLoginMethod);
+      [context, session, userLoginMethod, success, failure](const Value&) {
+        if (auto refused = installSignedInSession(context, session, userLoginMethod)) {
+          if (failure) failure(refused);
+          return;
+        }
         Value tracking;
         if (userLoginMethod == LXUserLoginMethodWeChat || userLoginMethod == LXUserLoginMethodWeibo) {
           const char* type = userLoginMethod == LXUserLoginMethodWeChat ? "110" : "104";
@@ -209,8 +226,11 @@ void LXUser::loginWithContext(const Ref<LXAppContext>& context, const Value& reg
 void LXUser::anonymousLoginWithContext(const Ref<LXAppContext>& context, Success success, Failure failure) {
   auto session = context->apiSessionWithIdentifier(std::nullopt);
   session->authenticateAnonymousWithSucess(
-      [context, session, success](const Value&) {
-        installSignedInSession(context, session, LXUserLoginMethodPassword);
+      [context, session, success, failure](const Value&) {
+        if (auto refused = installSignedInSession(context, session, LXUserLoginMethodPassword)) {
+          if (failure) failure(refused);
+          return;
+        }
         if (context->user()) context->user()->setType(kTypeAnonymous);
         if (success) success();
       },

@@ -228,11 +228,13 @@ class LXAccountPromptActions : public LXSignInOrRegisterPromptActions {
           LXSimpleProgressHUD::dismiss();
           self->dismissAfterOwnSignIn();
         },
-        [weak, failureKey](const Ref<NSError>&) {
+        [weak, failureKey](const Ref<NSError>& error) {
           auto self = weak.lock();
           if (!self) return;
           LXSimpleProgressHUD::dismiss();
-          LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString(failureKey), self->themeStyle());
+          const std::string unsaved = LXAPISessionUnsavedSignInCause(error);
+          LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString(unsaved.empty() ? failureKey : unsaved),
+                                                   self->themeStyle());
         });
   }
 

@@ -15,6 +15,9 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/StorageFault.h"
+
 namespace {
 
 // Every program writes through here: a write past the file-size limit then
@@ -181,4 +184,43 @@ bool writeFileAtomically(const std::string& path, const void* bytes, size_t leng
   if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
   ::unlink(temp.c_str());
   return false;
+}
+
+FileLock::FileLock(const std::string& filePath, bool exclusive) {
+  const std::string lockPath = filePath + ".lock";
+  if (exclusive) {
+    const size_t slash = filePath.rfind('/');
+    if (slash != std::string::npos && slash > 0)
+      NSFileManager::defaultManager()->createDirectoryAtPath(filePath.substr(0, slash), true);
+    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  } else {
+    fd_ = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+      unlocked_ = errno == ENOENT || storageFaultOfErrno(errno) != StorageFault::none;
+      return;
+    }
+  }
+  if (fd_ < 0) return;
+  while (::flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
+    if (errno != EINTR) {
+      const int error = errno;
+      ::close(fd_);
+      fd_ = -1;
+      errno = error;
+      return;
+    }
+  }
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string keepDamagedFileAside(const std::string& path) {
+  const std::string stem = path + ".damaged-" + std::to_string(static_cast<long long>(::time(nullptr)));
+  // A file set aside earlier in the same second is no less the user's.
+  std::string aside = stem;
+  struct stat existing {};
+  for (int n = 2; ::lstat(aside.c_str(), &existing) == 0; ++n) aside = stem + "-" + std::to_string(n);
+  return ::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
 }

@@ -22,3 +22,29 @@ bool writeWholeFile(const std::string& path, const void* bytes, size_t length, i
 // rewritten very often whose last write may be lost).
 bool writeFileAtomically(const std::string& path, const void* bytes, size_t length, int mode = 0644,
                          bool flush = true);
+
+// An advisory lock on "<file>.lock" beside a file that is only ever replaced
+// whole, so that processes sharing the file never lose one another's changes:
+// shared for reads, exclusive for a read, change and write back. A read needs
+// no write access: the lock file is opened for reading, and where there is none
+// no change was ever made (each makes it first).
+class FileLock {
+ public:
+  FileLock(const std::string& filePath, bool exclusive);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  // False when the lock could not be taken (errno set): an exclusive lock on a
+  // storage that takes no writes, for one.
+  bool held() const { return fd_ >= 0 || unlocked_; }
+
+ private:
+  int fd_ = -1;
+  // A read without a lock file to take.
+  bool unlocked_ = false;
+};
+
+// Moves a file that cannot be read as what it should hold to
+// "<file>.damaged-<seconds since 1970>", so that nothing of it is lost and a
+// sound one can take its place: the new path, or "" when it could not be moved.
+std::string keepDamagedFileAside(const std::string& path);

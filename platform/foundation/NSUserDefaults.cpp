@@ -1,5 +1,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/FileIO.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSPathUtilities.h"
@@ -66,20 +69,76 @@ void NSUserDefaults::setChangeHook(ChangeHook hook) {
 }
 
 NSUserDefaults::NSUserDefaults(std::string path) : path_(std::move(path)) {
-  if (::access(path_.c_str(), F_OK) != 0) return;
-  Ref<NSError> error;
-  Value stored = NSPropertyListSerialization::propertyListWithContentsOfFile(path_, nullptr, &error);
-  if (const Value::Dictionary* values = stored.dictionaryIf()) {
-    values_ = *values;
+  std::lock_guard lock(mutex_);
+  refreshLocked();
+}
+
+NSUserDefaults::FileStamp NSUserDefaults::FileStamp::of(const struct stat& info) {
+  return {true,
+          static_cast<uint64_t>(info.st_dev),
+          static_cast<uint64_t>(info.st_ino),
+          static_cast<int64_t>(info.st_size),
+          static_cast<int64_t>(info.st_mtim.tv_sec),
+          static_cast<int64_t>(info.st_mtim.tv_nsec)};
+}
+
+std::optional<std::string> NSUserDefaults::damagedFileKeptAside() const {
+  std::lock_guard lock(mutex_);
+  return damagedFileKeptAside_;
+}
+
+void NSUserDefaults::refreshLocked() const {
+  int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  FileStamp stamp;
+  struct stat info {};
+  if (fd >= 0 && ::fstat(fd, &info) == 0) stamp = FileStamp::of(info);
+  if (stamp == stamp_) {
+    if (fd >= 0) ::close(fd);
     return;
   }
-  // The file is rewritten on the next change; until then the store starts empty.
-  std::fprintf(stderr, "NSUserDefaults: ignoring unreadable %s: %s\n", path_.c_str(),
-               error ? error->description().c_str() : "not a dictionary");
+  stamp_ = stamp;
+  Value::Dictionary stored;
+  if (fd >= 0) {
+    std::vector<uint8_t> bytes;
+    char buffer[16384];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+      if (n > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+    ::close(fd);
+    if (n < 0) {
+      // A file that cannot be read now says nothing of its values: they stay
+      // as last read, and the next read tries again.
+      stamp_ = FileStamp{};
+      return;
+    }
+    Ref<NSError> error;
+    Value read = NSPropertyListSerialization::propertyListWithData(Data(std::move(bytes)), NSPropertyListImmutable,
+                                                                   nullptr, &error);
+    if (const Value::Dictionary* values = read.dictionaryIf()) {
+      stored = *values;
+    } else {
+      // Nothing of a damaged file is thrown away: it goes aside, and the store
+      // starts without its values rather than taking them for a sound file's.
+      std::string aside = keepDamagedFileAside(path_);
+      std::fprintf(stderr, "NSUserDefaults: %s is damaged (%s); %s\n", path_.c_str(),
+                   error ? error->description().c_str() : "not a dictionary",
+                   aside.empty() ? "it could not be moved aside" : ("it is kept as " + aside).c_str());
+      damagedFileKeptAside_ = aside;
+      if (!aside.empty()) stamp_ = FileStamp{};
+    }
+  }
+  values_ = std::move(stored);
+  for (const auto& [key, value] : unsaved_) {
+    if (value.isNull())
+      values_.erase(key);
+    else
+      values_.insert_or_assign(key, value);
+  }
 }
 
 Value NSUserDefaults::objectForKey(std::string_view key) const {
   std::lock_guard lock(mutex_);
+  refreshLocked();
   if (auto found = values_.find(key); found != values_.end()) return found->second;
   if (auto found = registered_.find(key); found != registered_.end()) return found->second;
   return {};
@@ -143,8 +202,7 @@ void NSUserDefaults::setObject(Value value, std::string_view key) {
   }
   {
     std::lock_guard lock(mutex_);
-    values_.insert_or_assign(std::string(key), std::move(value));
-    writeLocked();
+    changeLocked(key, std::move(value));
   }
   notify(std::string(key));
 }
@@ -152,12 +210,24 @@ void NSUserDefaults::setObject(Value value, std::string_view key) {
 void NSUserDefaults::removeObjectForKey(std::string_view key) {
   {
     std::lock_guard lock(mutex_);
-    auto found = values_.find(key);
-    if (found == values_.end()) return;
-    values_.erase(found);
-    writeLocked();
+    refreshLocked();
+    if (values_.find(key) == values_.end()) return;
+    changeLocked(key, Value());
   }
   notify(std::string(key));
+}
+
+void NSUserDefaults::changeLocked(std::string_view key, Value value) {
+  refreshLocked();
+  auto found = values_.find(key);
+  // The file holds it already: there is nothing to write.
+  if (value.isNull() ? found == values_.end() : (found != values_.end() && found->second == value)) return;
+  if (value.isNull())
+    values_.erase(std::string(key));
+  else
+    values_.insert_or_assign(std::string(key), value);
+  unsaved_.insert_or_assign(std::string(key), std::move(value));
+  writeLocked();
 }
 
 void NSUserDefaults::registerDefaults(const Value::Dictionary& defaults) {
@@ -170,6 +240,7 @@ void NSUserDefaults::registerDefaults(const Value::Dictionary& defaults) {
 
 Value::Dictionary NSUserDefaults::dictionaryRepresentation() const {
   std::lock_guard lock(mutex_);
+  refreshLocked();
   Value::Dictionary merged = registered_;
   for (const auto& [key, value] : values_) merged.insert_or_assign(key, value);
   return merged;
@@ -178,25 +249,51 @@ Value::Dictionary NSUserDefaults::dictionaryRepresentation() const {
 void NSUserDefaults::removeAllObjects() {
   {
     std::lock_guard lock(mutex_);
+    FileLock fileLock(path_, true);
+    refreshLocked();
+    for (const auto& [key, value] : values_) unsaved_.insert_or_assign(key, Value());
     values_.clear();
-    dirty_ = ::unlink(path_.c_str()) != 0 && errno != ENOENT;
+    if (::unlink(path_.c_str()) == 0 || errno == ENOENT) {
+      unsaved_.clear();
+      stamp_ = FileStamp{};
+    }
   }
   notify({});
 }
 
+StorageFault NSUserDefaults::unsavedBecause() const {
+  std::lock_guard lock(mutex_);
+  return unsavedBecause_;
+}
+
 bool NSUserDefaults::synchronize() {
   std::lock_guard lock(mutex_);
-  return !dirty_ || writeLocked();
+  return unsaved_.empty() || writeLocked();
 }
 
 bool NSUserDefaults::writeLocked() {
   std::string folder = stringByDeletingLastPathComponent(path_);
   if (!folder.empty()) NSFileManager::defaultManager()->createDirectoryAtPath(folder, true);
+  // Another process may have written since this store read the file: read it
+  // again under the lock, so that only this store's own changes go over it.
+  FileLock fileLock(path_, true);
+  refreshLocked();
   Ref<NSError> error;
-  dirty_ = !NSPropertyListSerialization::writePropertyListToFile(Value(values_), path_, NSPropertyListBinaryFormat_v1_0,
-                                                                 &error);
-  if (dirty_) std::fprintf(stderr, "NSUserDefaults: cannot write %s: %s\n", path_.c_str(), error->description().c_str());
-  return !dirty_;
+  if (!NSPropertyListSerialization::writePropertyListToFile(Value(values_), path_, NSPropertyListBinaryFormat_v1_0,
+                                                            &error)) {
+    const StorageFault fault =
+        storageFaultOfErrno(error && error->domain() == NSPOSIXErrorDomain ? static_cast<int>(error->code()) : 0);
+    unsavedBecause_ = fault == StorageFault::none ? StorageFault::notWritable : fault;
+    std::fprintf(stderr, "NSUserDefaults: cannot write %s: %s\n", path_.c_str(), error->description().c_str());
+    return false;
+  }
+  unsavedBecause_ = StorageFault::none;
+  unsaved_.clear();
+  // The file written is the one read: no need to read it again.
+  stamp_ = FileStamp{};
+  struct stat info {};
+  if (::stat(path_.c_str(), &info) == 0) stamp_ = FileStamp::of(info);
+  return true;
 }
 
 void NSUserDefaults::notify(const std::string& key) {

@@ -8,8 +8,11 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/NSObject.h"
+#include "platform/foundation/StorageFault.h"
 #include "platform/dispatch/Ref.h"
 #include "platform/foundation/Value.h"
+
+struct stat;
 
 // Posted (by the notification center, through the change hook below) after the
 // defaults changed.
@@ -17,8 +20,11 @@ inline constexpr const char* NSUserDefaultsDidChangeNotification = "NSUserDefaul
 
 // Preferences: the app's domain, kept in a property-list file, over a
 // registration domain of defaults that lives only in memory. Every change is
-// written to the file at once (atomically), so a new store on the same file sees
-// it. Safe to use from any thread.
+// written to the file at once: under the file's lock the file is read again and
+// only the keys this store changed are put into it, so processes sharing the
+// file keep one another's changes, and a store reads what another process wrote
+// as soon as the file was replaced. Setting a value the file already holds
+// writes nothing. Safe to use from any thread.
 class NSUserDefaults : public NSObject {
  public:
   // Called after every change, outside the store's lock, with the key changed
@@ -39,6 +45,10 @@ class NSUserDefaults : public NSObject {
   explicit NSUserDefaults(std::string path);
 
   const std::string& path() const { return path_; }
+  // Set once the file was found damaged (not a property-list dictionary, or
+  // empty): the store then started without its values, and the damaged file
+  // was moved aside to the path given here ("" when it could not be moved).
+  std::optional<std::string> damagedFileKeptAside() const;
 
   // The value in the app's domain, else in the registration domain; null when
   // neither has it.
@@ -69,17 +79,38 @@ class NSUserDefaults : public NSObject {
   // Removes every key of the app's domain and its file; registered defaults stay.
   void removeAllObjects();
 
-  // Writes the app's domain if an earlier write failed; true when the file holds
-  // the current values.
+  // Writes the changes an earlier write could not save; true when the file
+  // holds every change of this store.
   bool synchronize();
+  // Why the last write failed (none after one that did not).
+  StorageFault unsavedBecause() const;
 
  private:
+  // What tells one version of the file from another: a write replaces it by
+  // another file (another inode), a change in place alters its time or size.
+  struct FileStamp {
+    bool exists = false;
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0, seconds = 0, nanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+    static FileStamp of(const struct stat& info);
+  };
+  // Reads the file again when another process replaced it since, keeping the
+  // changes this store has not saved yet on top.
+  void refreshLocked() const;
+  void changeLocked(std::string_view key, Value value);
   bool writeLocked();
   void notify(const std::string& key);
 
   std::string path_;
   mutable std::mutex mutex_;
-  Value::Dictionary values_;
+  // The file as last read, with this store's unsaved changes on top.
+  mutable Value::Dictionary values_;
   Value::Dictionary registered_;
-  bool dirty_ = false;
+  // The keys this store changed that the file does not hold yet (a null value
+  // for a removed key).
+  Value::Dictionary unsaved_;
+  mutable FileStamp stamp_;
+  StorageFault unsavedBecause_ = StorageFault::none;
+  mutable std::optional<std::string> damagedFileKeptAside_;
 };

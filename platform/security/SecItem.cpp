@@ -33,54 +33,44 @@ SecKeyStoreSettings& storedSettings() {
 const char* const kIdentityKeys[] = {kSecAttrAccessGroup, kSecAttrService, kSecAttrAccount};
 const char* const kAttributeKeys[] = {kSecClass, kSecAttrAccessGroup, kSecAttrService, kSecAttrAccount, kSecAttrType};
 
-// Holds the store's lock file (an flock on "<store>.lock"), shared for reads and
-// exclusive for changes, so processes sharing the store never lose an update.
-// A read needs no write access: the lock file is opened for reading, and where
-// there is none no change was ever made (each makes it first), while the store
-// file is only ever replaced whole.
-class StoreLock {
- public:
-  StoreLock(const std::string& storePath, bool exclusive) {
-    std::string lockPath = storePath + ".lock";
-    if (exclusive) {
-      std::string folder = storePath.substr(0, storePath.rfind('/'));
-      if (!folder.empty()) NSFileManager::defaultManager()->createDirectoryAtPath(folder, true);
-      fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    } else {
-      fd_ = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd_ < 0) {
-        unlocked_ = errno == ENOENT || storageFaultOfErrno(errno) != StorageFault::none;
-        return;
-      }
-    }
-    if (fd_ < 0) return;
-    while (::flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
-      if (errno != EINTR) {
-        ::close(fd_);
-        fd_ = -1;
-        return;
-      }
-    }
-  }
-  ~StoreLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool held() const { return fd_ >= 0 || unlocked_; }
+// The store a change set aside as damaged, and where it went.
+std::pair<std::string, std::string>& damagedFileKeptAside() {
+  static std::pair<std::string, std::string> paths;
+  return paths;
+}
 
- private:
-  int fd_ = -1;
-  // A read without a lock file to take.
-  bool unlocked_ = false;
-};
+enum class StoreRead { read, unreadable, damaged };
 
-// The store's items; false when the file exists but cannot be read as a store.
-bool readItems(const std::string& path, Value::Array& items) {
+// The store's items: unreadable when the file cannot be read, damaged when
+// what it holds is no store (garbage, cut short, empty).
+StoreRead readItems(const std::string& path, Value::Array& items) {
   items.clear();
-  if (::access(path.c_str(), F_OK) != 0) return errno == ENOENT;
-  Value store = NSPropertyListSerialization::propertyListWithContentsOfFile(path);
-  if (!store["items"].isArray()) return false;
+  if (::access(path.c_str(), F_OK) != 0) return errno == ENOENT ? StoreRead::read : StoreRead::unreadable;
+  std::vector<uint8_t> bytes;
+  if (!readWholeFile(path, bytes)) return StoreRead::unreadable;
+  Value store = NSPropertyListSerialization::propertyListWithData(Data(std::move(bytes)));
+  if (!store["items"].isArray()) return StoreRead::damaged;
   for (const Value& item : store["items"].arrayItems())
     if (item.isDictionary()) items.push_back(item);
+  return StoreRead::read;
+}
+
+// For a change: a damaged store goes aside, nothing of it lost, and the change
+// starts a sound one; false when the store cannot be read or set aside.
+bool readItemsToChange(const std::string& path, Value::Array& items) {
+  switch (readItems(path, items)) {
+    case StoreRead::read:
+      return true;
+    case StoreRead::unreadable:
+      return false;
+    case StoreRead::damaged:
+      break;
+  }
+  const std::string aside = keepDamagedFileAside(path);
+  if (aside.empty()) return false;
+  syslog(LOG_ERR, "key store: %s is damaged; it is kept as %s", path.c_str(), aside.c_str());
+  std::lock_guard<std::mutex> lock(settingsMutex());
+  damagedFileKeptAside() = {path, aside};
   return true;
 }
 
@@ -90,7 +80,10 @@ bool writeItems(const std::string& path, const Value::Array& items) {
   Data bytes = NSPropertyListSerialization::dataWithPropertyList(store, NSPropertyListBinaryFormat_v1_0);
   if (bytes.size() == 0) return false;
   if (writeFileAtomically(path, bytes.bytes(), bytes.size(), 0600)) return true;
-  syslog(LOG_ERR, "key store: cannot write %s: %s", path.c_str(), std::strerror(errno));
+  const int error = errno;
+  syslog(LOG_ERR, "key store: cannot write %s: %s", path.c_str(), std::strerror(error));
+  // The caller names the cause from it.
+  errno = error;
   return false;
 }
 
@@ -150,6 +143,13 @@ bool wantsAnswer(const Value& query) { return query[kSecReturnData].asBool() || 
 
 }  // namespace
 
+std::string SecKeyStoreDamagedFileKeptAside() {
+  const std::string store = SecKeyStoreSettings::current().storePath();
+  std::lock_guard<std::mutex> lock(settingsMutex());
+  const auto& [damaged, aside] = damagedFileKeptAside();
+  return damaged == store ? aside : std::string();
+}
+
 SecKeyStoreSettings SecKeyStoreSettings::current() {
   std::lock_guard<std::mutex> lock(settingsMutex());
   return storedSettings();
@@ -183,9 +183,9 @@ int32_t SecItemAdd(const Value& attributes, Value* result) {
   }
   if (!access.allows(item[kSecAttrAccessGroup].string())) return errSecMissingEntitlement;
 
-  StoreLock lock(access.path, true);
+  FileLock lock(access.path, true);
   Value::Array items;
-  if (!lock.held() || !readItems(access.path, items)) return errSecIO;
+  if (!lock.held() || !readItemsToChange(access.path, items)) return errSecIO;
   for (const Value& existing : items)
     if (sameIdentity(existing, item)) return errSecDuplicateItem;
   items.push_back(item);
@@ -197,9 +197,11 @@ int32_t SecItemAdd(const Value& attributes, Value* result) {
 int32_t SecItemCopyMatching(const Value& query, Value* result) {
   if (!isGenericPassword(query)) return errSecParam;
   Access access;
-  StoreLock lock(access.path, false);
+  FileLock lock(access.path, false);
   Value::Array items;
-  if (!lock.held() || !readItems(access.path, items)) return errSecIO;
+  if (!lock.held()) return errSecIO;
+  if (StoreRead read = readItems(access.path, items); read != StoreRead::read)
+    return read == StoreRead::damaged ? errSecDecode : errSecIO;
   for (const Value& item : items) {
     if (!access.matches(item, query)) continue;
     if (result) *result = answer(item, query);
@@ -215,9 +217,9 @@ int32_t SecItemUpdate(const Value& query, const Value& attributesToUpdate) {
   Access access;
   if (const std::string* group = attributesToUpdate[kSecAttrAccessGroup].stringIf(); group && !access.allows(*group))
     return errSecMissingEntitlement;
-  StoreLock lock(access.path, true);
+  FileLock lock(access.path, true);
   Value::Array items;
-  if (!lock.held() || !readItems(access.path, items)) return errSecIO;
+  if (!lock.held() || !readItemsToChange(access.path, items)) return errSecIO;
   bool found = false;
   for (Value& item : items) {
     if (!access.matches(item, query)) continue;
@@ -239,9 +241,9 @@ int32_t SecItemUpdate(const Value& query, const Value& attributesToUpdate) {
 int32_t SecItemDelete(const Value& query) {
   if (!isGenericPassword(query)) return errSecParam;
   Access access;
-  StoreLock lock(access.path, true);
+  FileLock lock(access.path, true);
   Value::Array items;
-  if (!lock.held() || !readItems(access.path, items)) return errSecIO;
+  if (!lock.held() || !readItemsToChange(access.path, items)) return errSecIO;
   size_t before = items.size();
   std::erase_if(items, [&](const Value& item) { return access.matches(item, query); });
   if (items.size() == before) return errSecItemNotFound;

@@ -27,6 +27,8 @@ inline constexpr int32_t errSecIO = -36;
 inline constexpr int32_t errSecDuplicateItem = -25299;
 inline constexpr int32_t errSecItemNotFound = -25300;
 inline constexpr int32_t errSecMissingEntitlement = -34018;
+// The store file holds no store (garbage, cut short, empty).
+inline constexpr int32_t errSecDecode = -26275;
 
 // Where the store lives and which access groups this app may use.
 struct SecKeyStoreSettings {
@@ -46,6 +48,15 @@ struct SecKeyStoreSettings {
   // "<prefix>.<main bundle identifier>".
   std::string defaultAccessGroup() const;
 };
+
+// errSecIO: the store could not be read or written; after a failed write errno
+// tells why (no space, a read-only storage). A damaged store file answers reads
+// with errSecDecode; a change sets it aside ("<file>.damaged-<time>") and makes
+// a sound store.
+
+// Where a change of this process set the current store aside as damaged, ""
+// when none did: the items missing since were lost with it.
+std::string SecKeyStoreDamagedFileKeptAside();
 
 // Adds the item; with kSecReturnData or kSecReturnAttributes the stored item is
 // answered in `result` as SecItemCopyMatching would. errSecDuplicateItem when an

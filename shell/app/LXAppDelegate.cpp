@@ -133,12 +133,20 @@ void LXAppDelegate::_lx_setUpServices() {
 void LXAppDelegate::_lx_tellStorageProblems() {
   Ref<LXAppContext> context = LXAppContext::sharedContext();
   std::string told = context->userDatabaseOpening().message();
+  if (!context->preferencesDamage().empty()) {
+    if (!told.empty()) told += "; ";
+    told += lx_localizedString(context->preferencesDamage());
+  }
   Ref<LXAPISession> session = context->apiSession();
   const LXAPISessionStorageProblem unsaved =
       session ? session->storage()->unsavedBecause() : LXAPISessionStorageProblem::none;
   if (unsaved != LXAPISessionStorageProblem::none) {
     if (!told.empty()) told += "; ";
     told += describeUnsavedSessionStorage(unsaved);
+  }
+  if (session && session->storage()->problem() == LXAPISessionStorageProblem::keyStoreDamaged) {
+    if (!told.empty()) told += "; ";
+    told += lx_localizedString(describeSessionStorageProblem(LXAPISessionStorageProblem::keyStoreDamaged));
   }
   if (told.empty()) return;
   HVKLogger::sharedLogger()->logWithLevel(3, "Storage: %s", told.c_str());

@@ -83,12 +83,15 @@ void LXCommonSignInOrRegisterPromptViewController::signInAnonymously() {
         LXSimpleProgressHUD::dismiss();
         if (auto root = lx_rootViewController(*self)) root->dismissWelcomeViewControllerAnimated(true);
       },
-      [weak](const Ref<NSError>&) {
+      [weak](const Ref<NSError>& error) {
         auto self = weak.lock();
         if (!self) return;
         LXSimpleProgressHUD::dismiss();
+        const std::string unsaved = LXAPISessionUnsavedSignInCause(error);
         LXSimpleProgressHUD::showErrorWithStatus(
-            lx_localizedString("common-sign-in-or-register-prompt-view-controller.failed-to-sign-in-anonymously-status"),
+            lx_localizedString(unsaved.empty()
+                                   ? "common-sign-in-or-register-prompt-view-controller.failed-to-sign-in-anonymously-status"
+                                   : unsaved),
             self->themeStyle());
       });
 }

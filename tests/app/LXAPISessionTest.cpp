@@ -776,6 +776,108 @@ TEST_F(LXAPISessionTest, AReadOnlyHomeOrAnUnreadableKeyStoreKeepsTheSession) {
   }
 }
 
+// The key store on a disk that takes no writes (full, or remounted read-only),
+// the session's store beside it.
+class KeyStoreOnASmallDisk {
+ public:
+  KeyStoreOnASmallDisk() {
+    if (!disk.mounted()) return;
+    SecKeyStoreSettings settings;
+    settings.path = disk.path() + "/Keychains/keystore.plist";
+    SecKeyStoreSettings::setCurrent(settings);
+  }
+  ~KeyStoreOnASmallDisk() { SecKeyStoreSettings::setCurrent(SecKeyStoreSettings()); }
+  std::string keyStore() const { return disk.path() + "/Keychains/keystore.plist"; }
+  SmallFileSystem disk{"1m"};
+};
+
+// A sign-in granted by the server that the disk will not keep is refused with
+// the cause, and nothing of it is left on the disk.
+TEST_F(LXAPISessionTest, ASignInTheDiskCannotKeepIsRefusedWithItsCause) {
+  KeyStoreOnASmallDisk keys;
+  if (!keys.disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  auto keychain = LXKeychain::initWithServiceName("qor.test", std::nullopt);
+  struct Case {
+    const char* what;
+    std::function<void()> fault;
+    std::function<void()> mend;
+    const char* cause;
+  } cases[] = {
+      {"the disk is full", [&] { keys.disk.fill(); }, [&] { keys.disk.drain(); },
+       "the disk is full: the sign-in cannot be saved until space is freed"},
+      {"the disk is read-only", [&] { ASSERT_TRUE(keys.disk.setReadOnly(true)); },
+       [&] { ASSERT_TRUE(keys.disk.setReadOnly(false)); }, "the storage cannot be written: the sign-in cannot be saved"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string identifier = "N-" + std::to_string(++n);
+    auto storage = LXPersistantAPISessionStorage::initWithKeychain(keychain, keys.disk.path() + "/sessions", identifier);
+    c.fault();
+    auto session = makeSession(storage);
+    Ref<NSError> error = signInWithFixtureAccount(session);
+    c.mend();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->domain(), LXAPISessionErrorDomain);
+    EXPECT_EQ(error->code(), LXAPISessionErrorSignInNotSaved);
+    EXPECT_EQ(LXAPISessionUnsavedSignInCause(error), c.cause);
+    EXPECT_EQ(session->status(), LXAPISessionStatusExpired);
+    EXPECT_TRUE(events.empty()) << "a refused sign-in expires nothing";
+    EXPECT_FALSE(storage->accessToken());
+    EXPECT_NE(::access(storage->levelDBPath().c_str(), F_OK), 0) << "no store is left behind";
+    // With the room back, the same sign-in is kept.
+    auto again = makeSession(LXPersistantAPISessionStorage::initWithKeychain(keychain, keys.disk.path() + "/sessions",
+                                                                             identifier));
+    EXPECT_EQ(signInWithFixtureAccount(again), nullptr);
+    EXPECT_EQ(again->status(), LXAPISessionStatusAuthorized);
+  }
+}
+
+// Rotated tokens the key store will not take serve the rest of the run from
+// memory: the session stays authorised, the next requests carry the new token,
+// and the storage says why it is not saved.
+TEST_F(LXAPISessionTest, ATokenRefreshTheKeyStoreCannotTakeKeepsTheSessionAuthorised) {
+  KeyStoreOnASmallDisk keys;
+  if (!keys.disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  auto keychain = LXKeychain::initWithServiceName("qor.test", std::nullopt);
+  struct Case {
+    const char* what;
+    std::function<void()> fault;
+    std::function<void()> mend;
+    LXAPISessionStorageProblem unsaved;
+  } cases[] = {
+      {"the disk is full", [&] { keys.disk.fill(); }, [&] { keys.disk.drain(); }, LXAPISessionStorageProblem::diskFull},
+      {"the disk is read-only", [&] { ASSERT_TRUE(keys.disk.setReadOnly(true)); },
+       [&] { ASSERT_TRUE(keys.disk.setReadOnly(false)); }, LXAPISessionStorageProblem::notWritable},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto storage = LXPersistantAPISessionStorage::initWithKeychain(keychain, home.path() + "/sessions",
+                                                                   "T-" + std::to_string(++n));
+    auto session = makeSession(storage);
+    ASSERT_EQ(signInWithFixtureAccount(session), nullptr);
+    const std::string stored = *storage->accessToken();
+    c.fault();
+    server.expireAccessToken();
+    auto refreshed = get(session, "people");
+    EXPECT_TRUE(refreshed->succeeded);
+    EXPECT_EQ(session->status(), LXAPISessionStatusAuthorized);
+    EXPECT_NE(server.accessToken(), stored);
+    EXPECT_EQ(storage->accessToken(), server.accessToken());
+    EXPECT_EQ(storage->unsavedBecause(), c.unsaved);
+    auto next = get(session, "other");
+    EXPECT_TRUE(next->succeeded);
+    EXPECT_EQ(server.requestsTo("/api/v2/other").back().header("Authorization"), "Bearer " + server.accessToken());
+    EXPECT_TRUE(events.empty()) << "the disk signed the user out";
+    c.mend();
+    // What the disk keeps is the token it had: the next run refreshes again.
+    EXPECT_EQ(LXPersistantAPISessionStorage::initWithKeychain(keychain, home.path() + "/sessions", storage->identifier())
+                  ->accessToken(),
+              stored);
+  }
+}
+
 TEST_F(LXAPISessionTest, NoLogHoldsATokenTheSecretOrAPassword) {
   ScopedLogCapture log;
   auto session = signedIn();

@@ -73,6 +73,8 @@ std::string notSignedIn(const Ref<LXAppContext>& context, const std::string& tex
 std::string notSignedIn(const Ref<LXAPISession>& session, const std::string& text) {
   auto problem = session ? session->storage()->problem() : LXAPISessionStorageProblem::none;
   if (problem == LXAPISessionStorageProblem::none) return text;
+  // Its tokens are lost: there is no session to keep.
+  if (problem == LXAPISessionStorageProblem::keyStoreDamaged) return describeSessionStorageProblem(problem);
   return std::string(describeSessionStorageProblem(problem)) + "; the session is kept";
 }
 
@@ -159,9 +161,13 @@ QorUserRuntime::QorUserRuntime() : context_(restoredContext()) {
   // A database the storage would not let us migrate, or one kept aside, is
   // news the user must hear even from a command about something else; so is a
   // disk that keeps nothing the command changes.
+  if (!context_->preferencesDamage().empty()) std::fprintf(stderr, "qor: %s\n", context_->preferencesDamage().c_str());
   const std::string told = context_->userDatabaseOpening().message();
   if (!told.empty()) std::fprintf(stderr, "qor: %s\n", told.c_str());
   tellUnsavedChanges(context_->apiSession());
+  if (auto session = context_->apiSession();
+      session && session->storage()->problem() == LXAPISessionStorageProblem::keyStoreDamaged)
+    std::fprintf(stderr, "qor: %s\n", describeSessionStorageProblem(LXAPISessionStorageProblem::keyStoreDamaged));
 }
 
 QorUserRuntime::~QorUserRuntime() {

@@ -67,7 +67,11 @@ int login(const QorArguments& args) {
   }
   if (!pumpMainUntil([&] { return done; }, kRequestWallSeconds)) return qorFailure("login", "no answer from the server");
   settle(context);
-  if (failure) return qorFailure("login", "sign-in failed: " + errorText(failure));
+  if (failure) {
+    // The server granted it, but the device would not keep it: the cause is the news.
+    const std::string unsaved = LXAPISessionUnsavedSignInCause(failure);
+    return qorFailure("login", unsaved.empty() ? "sign-in failed: " + errorText(failure) : unsaved);
+  }
   std::printf("%s\n", context->apiSession()->identifier().c_str());
   return 0;
 }
@@ -182,6 +186,7 @@ int api(const QorArguments& args) {
     if (!session || session->identifier() != given->second) session = context->apiSessionWithIdentifier(given->second);
   }
   if (!session) return qorFailure("api", "no session: sign in with `qor login` or give --session ID");
+  const bool unsavedBefore = session->storage()->unsavedBecause() != LXAPISessionStorageProblem::none;
   bool done = false;
   int64_t status = 0;
   Value reply;
@@ -203,6 +208,8 @@ int api(const QorArguments& args) {
       true);
   if (!pumpMainUntil([&] { return done; }, kRequestWallSeconds)) return qorFailure("api", "no answer from the server");
   settle(context);
+  // Tokens the server rotated that the disk did not take serve this run only.
+  if (!unsavedBefore) tellUnsavedChanges(session);
   std::string text = reply.isNull() ? "" : NSJSONSerialization::dataWithJSONObject(redacted(reply)).value_or("");
   if (failed) {
     if (!text.empty()) std::fprintf(stderr, "%s\n", text.c_str());

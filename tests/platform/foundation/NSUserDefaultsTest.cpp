@@ -1,6 +1,9 @@
 #include "platform/foundation/NSUserDefaults.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/foundation/NSPropertyListSerialization.h"
 #include "tests/support/TempDir.h"
@@ -139,4 +142,127 @@ TEST(NSUserDefaults, TheChangeHookHearsEveryChange) {
   NSUserDefaults::setChangeHook(nullptr);
   defaults.setObject("v", "b");
   EXPECT_EQ(heard, (std::vector<std::string>{"a", "a", ""}));
+}
+
+namespace {
+
+struct FileState {
+  ino_t inode = 0;
+  std::string bytes;
+  bool operator==(const FileState&) const = default;
+};
+
+FileState fileState(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return {};
+  return {info.st_ino, readTextFile(path)};
+}
+
+}  // namespace
+
+TEST(NSUserDefaults, StoresSharingAFileKeepOneAnothersChangesAndReadThem) {
+  TempDir dir;
+  std::string path = dir.file("p.plist");
+  NSUserDefaults(path).setObject("X", "sessionID");
+  NSUserDefaults early(path);
+  NSUserDefaults late(path);
+  late.setObject("Y", "sessionID");
+  // Read before the other's change: it changes another key, and only that.
+  early.setBool(true, "AutoLockDisabledInReader");
+  early.removeObjectForKey("never-there");
+  EXPECT_EQ(NSUserDefaults(path).dictionaryRepresentation(),
+            (Value::Dictionary{{"AutoLockDisabledInReader", true}, {"sessionID", "Y"}}));
+  EXPECT_EQ(early.stringForKey("sessionID"), "Y");
+  EXPECT_TRUE(late.boolForKey("AutoLockDisabledInReader"));
+  early.removeObjectForKey("sessionID");
+  EXPECT_EQ(late.stringForKey("sessionID"), std::nullopt);
+  EXPECT_TRUE(NSUserDefaults(path).boolForKey("AutoLockDisabledInReader"));
+}
+
+TEST(NSUserDefaults, ProcessesWritingAtOnceLoseNoKey) {
+  TempDir dir;
+  const std::string path = dir.file("Preferences/p.plist");
+  constexpr int kProcesses = 8, kRounds = 10;
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(start[1]);
+      char go;
+      // Every child opens its store first, then all write at once.
+      NSUserDefaults defaults(path);
+      bool released = ::read(start[0], &go, 1) == 0;
+      for (int round = 0; round < kRounds; ++round)
+        defaults.setInteger(round, "key" + std::to_string(i) + "-" + std::to_string(round));
+      ::_exit(released && defaults.synchronize() ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  for (pid_t child : children) {
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(NSUserDefaults(path).dictionaryRepresentation().size(), size_t(kProcesses * kRounds));
+}
+
+TEST(NSUserDefaults, ReadingOrSettingWhatTheFileHoldsLeavesTheFileAsItWas) {
+  TempDir dir;
+  const std::string path = dir.file("p.plist");
+  {
+    NSUserDefaults defaults(path);
+    defaults.setObject("X", "sessionID");
+    defaults.setBool(true, "AutoLockDisabledInReader");
+  }
+  const FileState before = fileState(path);
+  ASSERT_FALSE(before.bytes.empty());
+  NSUserDefaults defaults(path);
+  EXPECT_EQ(defaults.stringForKey("sessionID"), "X");
+  defaults.setObject("X", "sessionID");
+  defaults.setBool(true, "AutoLockDisabledInReader");
+  defaults.removeObjectForKey("missing");
+  EXPECT_TRUE(defaults.synchronize());
+  EXPECT_EQ(fileState(path), before);
+  defaults.setObject("Y", "sessionID");
+  EXPECT_NE(fileState(path).inode, before.inode);
+}
+
+TEST(NSUserDefaults, ADamagedFileIsKeptAsideAndASoundOneTakesItsPlace) {
+  const std::string sound = [] {
+    TempDir dir;
+    NSUserDefaults defaults(dir.file("p.plist"));
+    defaults.setObject("X", "sessionID");
+    return readTextFile(dir.file("p.plist"));
+  }();
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"garbage", "\x13\x37 not a property list \xff\xfe"},
+      {"truncated", sound.substr(0, sound.size() / 2)},
+      {"empty", ""},
+      {"not a dictionary", "(\"a\", \"b\")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir.file("p.plist");
+    writeTextFile(path, c.bytes);
+    NSUserDefaults defaults(path);
+    EXPECT_TRUE(defaults.dictionaryRepresentation().empty());
+    const std::optional<std::string> aside = defaults.damagedFileKeptAside();
+    ASSERT_TRUE(aside);
+    EXPECT_EQ(aside->rfind(path + ".damaged-", 0), 0u) << *aside;
+    EXPECT_EQ(readTextFile(*aside), c.bytes);
+    EXPECT_NE(::access(path.c_str(), F_OK), 0);
+    defaults.setObject("Y", "sessionID");
+    NSUserDefaults reopened(path);
+    EXPECT_EQ(reopened.stringForKey("sessionID"), "Y");
+    EXPECT_EQ(reopened.damagedFileKeptAside(), std::nullopt);
+  }
 }

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/stat.h>
 
 #include "platform/foundation/FileIO.h"
@@ -101,10 +103,25 @@ TEST_F(SecItemTest, TheStoreIsAPrivateFileOthersCanShare) {
   ScopedAppHome otherHome;
   EXPECT_EQ(dataOf(item("svc", "a")), "hidden value");
 
-  // A corrupt store answers an error and is not replaced.
-  writeTextFile(settings.path, "not a store");
-  EXPECT_EQ(SecItemAdd(withData(item("svc", "b"), "x"), nullptr), errSecIO);
-  EXPECT_EQ(readTextFile(settings.path), "not a store");
+  // A damaged store is told to reads; a change keeps it aside, whole, and
+  // starts a sound store.
+  for (const std::string& damage : {std::string("not a store"), std::string(), readTextFile(settings.path).substr(0, 20)}) {
+    SCOPED_TRACE(damage.size());
+    writeTextFile(settings.path, damage);
+    Value found;
+    EXPECT_EQ(SecItemCopyMatching(item("svc", "a"), &found), errSecDecode);
+    EXPECT_EQ(readTextFile(settings.path), damage);
+    EXPECT_EQ(SecItemAdd(withData(item("svc", "b"), "x"), nullptr), errSecSuccess);
+    EXPECT_EQ(dataOf(item("svc", "b")), "x");
+    EXPECT_EQ(dataOf(item("svc", "a")), "<none>");
+    std::vector<std::string> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(settings.path.substr(0, settings.path.rfind('/'))))
+      if (entry.path().string().rfind(settings.path + ".damaged-", 0) == 0) aside.push_back(entry.path().string());
+    ASSERT_FALSE(aside.empty());
+    bool kept = false;
+    for (const std::string& path : aside) kept = kept || readTextFile(path) == damage;
+    EXPECT_TRUE(kept);
+  }
 }
 
 // A read-only home still reads its items, and a change fails without harm.
