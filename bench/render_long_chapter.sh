@@ -7,7 +7,7 @@
 # peak resident memory (MiB, /usr/bin/time), the wall seconds, and the pages
 # `qor render` drew of the long chapter (or its failure).
 #
-# usage: bench/render_long_chapter.sh [QOR]   (default build/release/tools/qor)
+# usage: [TEXTS="latin cjk"] bench/render_long_chapter.sh [QOR]   (default build/release/tools/qor)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 qor="$(realpath "${1:-build/release/tools/qor}")"
@@ -44,7 +44,7 @@ PY
 }
 
 printf '%-8s %-6s %10s %8s  %s\n' text round peak_MiB seconds pages
-for kind in latin cjk; do
+for kind in ${TEXTS:-latin cjk}; do
   make_book "$kind" "$kind"
   home="$work/$kind/home"
   mkdir -p "$home"
