@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 #include <unordered_set>
 
@@ -158,7 +161,16 @@ bool PageBuilder::break_paragraph(uint64_t index) {
                  kept.end());
     };
     try {
-      auto broken = std::make_shared<Typesetter::BrokenParagraph>();
+      // A long paragraph's breaking is large and made on whichever thread came
+      // first: once let go, the allocator is asked to give its pages back, as its
+      // free memory in other threads' arenas would otherwise grow with each paragraph.
+      std::shared_ptr<Typesetter::BrokenParagraph> broken(new Typesetter::BrokenParagraph,
+                                                          [](Typesetter::BrokenParagraph* gone) {
+                                                            delete gone;
+#ifdef __GLIBC__
+                                                            malloc_trim(0);
+#endif
+                                                          });
       broken->index = index;
       const model::EntityParagraph paragraph = typesetter_.entity_source->paragraph(index);
       bool ok = false;
