@@ -151,26 +151,18 @@ struct ProcessAndCloseSocketOf {
 };
 template struct ProcessAndCloseSocketOf<&httplib::Server::process_and_close_socket>;
 
-// The settings the library keeps for its subclasses.
-struct ServerSettings : httplib::Server {
-  static std::atomic<socket_t>& listener(httplib::Server& server) { return server.*(&ServerSettings::svr_sock_); }
-  static time_t keepAliveSeconds(const httplib::Server& server) {
-    return server.*(&ServerSettings::keep_alive_timeout_sec_);
-  }
-  static timeval readTimeout(const httplib::Server& server) {
-    return {server.*(&ServerSettings::read_timeout_sec_),
-            static_cast<suseconds_t>(server.*(&ServerSettings::read_timeout_usec_))};
-  }
-  static timeval writeTimeout(const httplib::Server& server) {
-    return {server.*(&ServerSettings::write_timeout_sec_),
-            static_cast<suseconds_t>(server.*(&ServerSettings::write_timeout_usec_))};
-  }
+// The listener the library keeps for its subclasses: its connections' workers
+// take no further request once it is gone.
+struct ServerListener : httplib::Server {
+  static std::atomic<socket_t>& of(httplib::Server& server) { return server.*(&ServerListener::svr_sock_); }
 };
 
 // More than the largest header the library reads (its request line and header
 // lines of 8 KiB each are far beyond any client of ours): a connection that has
 // sent this much without ending its header is handed over for the library to refuse.
 constexpr size_t kHeaderPeekBytes = 64 * 1024;
+constexpr time_t kReadSeconds = 10;
+constexpr time_t kWriteSeconds = 5;
 
 bool headerHasCome(int fd, bool& closed) {
   static thread_local std::string peeked(kHeaderPeekBytes, '\0');
@@ -208,7 +200,7 @@ LoopbackHTTPServer::~LoopbackHTTPServer() {
 void LoopbackHTTPServer::stop() {
   if (!thread_.joinable()) return;
   // A connection's worker takes no further request once the listener is gone.
-  ServerSettings::listener(*server_) = INVALID_SOCKET;
+  ServerListener::of(*server_) = INVALID_SOCKET;
   const uint64_t one = 1;
   (void)!::write(wake_, &one, sizeof one);
   thread_.join();
@@ -230,10 +222,6 @@ void LoopbackHTTPServer::limitBodies(size_t eachBody, size_t allBodies) {
   std::lock_guard lock(connectionsMutex_);
   eachBody_ = eachBody;
   allBodies_ = allBodies;
-}
-
-std::chrono::steady_clock::duration LoopbackHTTPServer::headerDeadline() const {
-  return std::chrono::seconds(ServerSettings::keepAliveSeconds(*server_)) + headerLimit_.load();
 }
 
 void LoopbackHTTPServer::start(Handler handler, int port, const std::string& address) {
@@ -286,8 +274,9 @@ void LoopbackHTTPServer::start(Handler handler, int port, const std::string& add
   // and for a TLS handshake's and a request's next bytes. A client on a busy
   // machine can stall for seconds between its connect and its first bytes; a
   // silent connection holds only its own descriptor, and none holds stop().
-  server_->set_keep_alive_timeout(10);
-  server_->set_read_timeout(10, 0);
+  server_->set_keep_alive_timeout(kReadSeconds);
+  server_->set_read_timeout(kReadSeconds, 0);
+  server_->set_write_timeout(kWriteSeconds, 0);
   workers_ = std::make_unique<ConnectionWorkers>();
   // The library listens with a backlog of 5: a burst of connections beyond it
   // would wait seconds for the kernel's retry of each. The listener is found
@@ -330,13 +319,16 @@ void LoopbackHTTPServer::serve(int fd, int peerPort) {
     (server_.get()->*processAndCloseSocket())(fd);
     std::lock_guard lock(connectionsMutex_);
     auto found = connections_.find(peerPort);
-    if (found != connections_.end() && found->second.fd == fd) connections_.erase(found);
+    if (found == connections_.end() || found->second.fd != fd) return;
+    // A body whose answer was never written is no longer being read either.
+    bodiesBytes_ -= found->second.bodyBytes;
+    connections_.erase(found);
   });
 }
 
 // A connection served whose next header has not come in time is shut; its worker then leaves.
 void LoopbackHTTPServer::closeLateConnections(std::chrono::steady_clock::time_point now) {
-  const auto deadline = headerDeadline();
+  const auto deadline = headerDeadline_.load();
   std::lock_guard lock(connectionsMutex_);
   for (auto& [peerPort, connection] : connections_) {
     if (connection.answering > 0 || connection.fd < 0 || now - connection.since < deadline) continue;
@@ -405,8 +397,8 @@ void LoopbackHTTPServer::acceptLoop() {
             }
             break;
           }
-          const timeval readTimeout = ServerSettings::readTimeout(*server_);
-          const timeval writeTimeout = ServerSettings::writeTimeout(*server_);
+          // The library waits for each read and write itself; these only bound a call that would block.
+          const timeval readTimeout{kReadSeconds, 0}, writeTimeout{kWriteSeconds, 0};
           ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &readTimeout, sizeof readTimeout);
           ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &writeTimeout, sizeof writeTimeout);
           // A TLS header cannot be seen before the handshake, which the worker makes.
@@ -414,7 +406,7 @@ void LoopbackHTTPServer::acceptLoop() {
             serve(connection, portOf(peer));
             continue;
           }
-          const Clock::time_point deadline = Clock::now() + headerDeadline();
+          const Clock::time_point deadline = Clock::now() + headerDeadline_.load();
           waiting[connection] = {deadline, portOf(peer)};
           deadlines.emplace(deadline, connection);
           // Edge-triggered: a header still partial is looked at again when more of it comes.

@@ -22,13 +22,13 @@ class ConnectionWorkers;
 //
 // A plain connection is handed to a worker only once the whole header of its
 // first request has come, so clients that send slowly hold a descriptor each,
-// not a worker. A request's header must be whole within the keep-alive limit
-// plus the header limit of its connection's opening (or of its connection's
-// previous answer), however slowly its bytes come; past that the connection is
-// closed. Bodies being read hold at most the body budget between them.
+// not a worker. A request's header must be whole within the header deadline of
+// its connection's opening (or of its connection's previous answer), however
+// slowly its bytes come; past that the connection is closed. The deadline is
+// the 10 s wait for a request's first bytes and 10 s more. Bodies being read hold at most the body budget between them.
 class LoopbackHTTPServer {
  public:
-  static constexpr auto kHeaderLimit = std::chrono::seconds(10);
+  static constexpr auto kHeaderDeadline = std::chrono::seconds(20);
   static constexpr size_t kBodyBudget = size_t(256) << 20;
 
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
@@ -57,8 +57,8 @@ class LoopbackHTTPServer {
   // A body longer than `eachBody` is refused with 413 before it is read; one that
   // would take the bodies being read past `allBodies` is refused with 503.
   void limitBodies(size_t eachBody, size_t allBodies);
-  // The time a header has beyond the keep-alive limit (kHeaderLimit by default).
-  void setHeaderLimit(std::chrono::milliseconds limit) { headerLimit_ = limit; }
+  // The time a request has for its header (kHeaderDeadline by default).
+  void setHeaderDeadline(std::chrono::milliseconds deadline) { headerDeadline_ = deadline; }
 
  private:
   struct Connection {
@@ -72,7 +72,6 @@ class LoopbackHTTPServer {
   void start(Handler handler, int port, const std::string& address);
   void acceptLoop();
   void serve(int fd, int peerPort);
-  std::chrono::steady_clock::duration headerDeadline() const;
   void closeLateConnections(std::chrono::steady_clock::time_point now);
 
   std::unique_ptr<httplib::Server> server_;
@@ -85,7 +84,7 @@ class LoopbackHTTPServer {
   size_t eachBody_ = SIZE_MAX;
   size_t allBodies_ = kBodyBudget;
   size_t bodiesBytes_ = 0;
-  std::atomic<std::chrono::milliseconds> headerLimit_{kHeaderLimit};
+  std::atomic<std::chrono::milliseconds> headerDeadline_{kHeaderDeadline};
   sockaddr_storage listening_{};  // the listener's own address, which its connections share
   int port_ = 0;
   bool secure_ = false;

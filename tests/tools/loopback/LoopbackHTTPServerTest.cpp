@@ -200,8 +200,7 @@ std::pair<std::string, size_t> trickle(int client, const std::string& bytes, std
 // tenth of a second never meets the read limit of 10 s.
 TEST(LoopbackHTTPServer, AHeaderThatComesAByteAtATimeIsCutAtItsDeadline) {
   LoopbackHTTPServer server(kHello);
-  server.server().set_keep_alive_timeout(1);
-  server.setHeaderLimit(std::chrono::milliseconds(500));
+  server.setHeaderDeadline(std::chrono::milliseconds(1500));
   const std::string header = "GET /a HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + std::string(4000, 'x') + "\r\n\r\n";
 
   int first = connectTo(server.port());
