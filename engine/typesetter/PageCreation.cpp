@@ -1,5 +1,10 @@
 #include <algorithm>
 #include <cmath>
+#include <future>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <memory>
 #include <unordered_set>
 
 #include "engine/base/Fatal.h"
@@ -35,8 +40,6 @@ class PageBuilder {
   bool place_line(const VerticalItem& item, bool truncates);
   void truncate(EntityNode_TextualLine& line);
   void finish();
-  // Keeps the current paragraph's breaking for the next page.
-  void keep_broken();
 
   // What page creation keeps of the paragraph being placed.
   struct ParagraphMetrics;
@@ -44,7 +47,7 @@ class PageBuilder {
   const Typesetter& typesetter_;
   const Float W_, H_;
   utility::IntrusivePtr<EntityNode_Page> page_;
-  std::unique_ptr<Typesetter::BrokenParagraph> broken_;
+  std::shared_ptr<const Typesetter::BrokenParagraph> broken_;
   std::unique_ptr<ParagraphMetrics> metrics_;
   std::unordered_set<uint64_t> taken_;  // line indexes of the current paragraph placed so far
   Float y_ = 0;
@@ -124,14 +127,8 @@ utility::IntrusivePtr<EntityNode_Page> PageBuilder::build(const PageRecord& reco
     }
   }
   finish();
-  keep_broken();
+  broken_.reset();
   return std::move(page_);
-}
-
-void PageBuilder::keep_broken() {
-  if (broken_ == nullptr) return;
-  std::lock_guard lock(typesetter_.broken_mutex_);
-  typesetter_.last_broken_ = std::move(broken_);
 }
 
 bool PageBuilder::break_paragraph(uint64_t index) {
@@ -139,27 +136,63 @@ bool PageBuilder::break_paragraph(uint64_t index) {
   taken_.clear();
   metrics_.reset();
   broken_.reset();
+  std::promise<std::shared_ptr<const Typesetter::BrokenParagraph>> breaking;
+  Typesetter::SharedBreaking shared;
+  bool breaks_here = false;
   {
     std::lock_guard lock(typesetter_.broken_mutex_);
-    if (typesetter_.last_broken_ != nullptr && typesetter_.last_broken_->index == index) {
-      broken_ = std::move(typesetter_.last_broken_);
+    auto& kept = typesetter_.broken_;
+    auto found = std::find_if(kept.begin(), kept.end(), [index](const auto& entry) { return entry.first == index; });
+    if (found != kept.end()) {
+      shared = found->second;
+    } else {
+      shared = breaking.get_future().share();
+      if (kept.size() == Typesetter::kKeptBrokenParagraphs) kept.erase(kept.begin());
+      kept.emplace_back(index, shared);
+      breaks_here = true;
     }
   }
-  if (broken_ == nullptr) {
-    const model::EntityParagraph paragraph = typesetter_.entity_source->paragraph(index);
-    if (paragraph == nullptr) {
-      logger.log(4, "Typesetter::create_page -- paragraph #%llu is NULL", static_cast<unsigned long long>(index));
-      return false;
-    }
-    broken_ = std::make_unique<Typesetter::BrokenParagraph>();
-    broken_->index = index;
-    if (!break_lines(typesetter_.line_break_context(), index, paragraph, broken_->info)) {
-      logger.log(2,
-                 "Typesetter::create_page -- failed to typeset paragraph #%llu, which should have been done successfully",
-                 static_cast<unsigned long long>(index));
-      return false;
+  if (breaks_here) {
+    // A paragraph that cannot be broken is tried again by the next page that needs it.
+    auto forget = [this, index] {
+      std::lock_guard lock(typesetter_.broken_mutex_);
+      auto& kept = typesetter_.broken_;
+      kept.erase(std::remove_if(kept.begin(), kept.end(), [index](const auto& entry) { return entry.first == index; }),
+                 kept.end());
+    };
+    try {
+      // A long paragraph's breaking is large and made on whichever thread came
+      // first: once let go, the allocator is asked to give its pages back, as its
+      // free memory in other threads' arenas would otherwise grow with each paragraph.
+      std::shared_ptr<Typesetter::BrokenParagraph> broken(new Typesetter::BrokenParagraph,
+                                                          [](Typesetter::BrokenParagraph* gone) {
+                                                            delete gone;
+#ifdef __GLIBC__
+                                                            malloc_trim(0);
+#endif
+                                                          });
+      broken->index = index;
+      const model::EntityParagraph paragraph = typesetter_.entity_source->paragraph(index);
+      bool ok = false;
+      if (paragraph == nullptr) {
+        logger.log(4, "Typesetter::create_page -- paragraph #%llu is NULL", static_cast<unsigned long long>(index));
+      } else if (!break_lines(typesetter_.line_break_context(), index, paragraph, broken->info)) {
+        logger.log(2,
+                   "Typesetter::create_page -- failed to typeset paragraph #%llu, which should have been done successfully",
+                   static_cast<unsigned long long>(index));
+      } else {
+        ok = true;
+      }
+      if (!ok) forget();
+      breaking.set_value(ok ? std::move(broken) : nullptr);
+    } catch (...) {
+      forget();
+      breaking.set_exception(std::current_exception());
+      throw;
     }
   }
+  broken_ = shared.get();
+  if (broken_ == nullptr) return false;
   metrics_ = std::make_unique<ParagraphMetrics>(broken_->info.style);
   if (broken_->info.lines.empty()) {
     logger.log(2, "Typesetter::create_page -- failed to create lines for paragraph #%llu",

@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <span>
+#include <vector>
 
 #include "engine/atoms/AtomBuilder.h"
 #include "engine/atoms/ParagraphLineBreakInfo.h"
@@ -132,19 +134,24 @@ class Typesetter {
   bool keeps_word_breaks = false;
 
  private:
-  // The paragraph page creation broke last: the next page usually starts in it,
-  // and breaking a long paragraph again for each of its pages would make
-  // building all pages quadratic in its length.
+  // The paragraphs page creation broke last, shared by the pages built at once:
+  // the next page usually starts in one of them, and breaking a long paragraph
+  // again for each of its pages would make building all pages quadratic in its
+  // length; each page broken apart, pages built on many threads would also hold
+  // a long paragraph's breaking once per thread. A paragraph being broken is
+  // waited for by the other pages that need it.
   struct BrokenParagraph {
     uint64_t index = 0;
     atoms::ParagraphLineBreakInfo info;
   };
+  using SharedBreaking = std::shared_future<std::shared_ptr<const BrokenParagraph>>;
+  static constexpr size_t kKeptBrokenParagraphs = 2;  // the end of one and the start of the next
   friend class PageBuilder;
 
   model::StyleSheet* frozen_sheet_ = nullptr;
   std::unique_ptr<atoms::WordBreakMemo> word_breaks_;
   mutable std::mutex broken_mutex_;
-  mutable std::unique_ptr<BrokenParagraph> last_broken_;
+  mutable std::vector<std::pair<uint64_t, SharedBreaking>> broken_;  // the latest last
 };
 
 }  // namespace veltrix::typesetter

@@ -2,9 +2,14 @@
 
 #include <dirent.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -13,13 +18,13 @@
 #include <list>
 #include <mutex>
 #include <stdexcept>
-
-namespace {
+#include <string_view>
+#include <vector>
+#include <unistd.h>
 
 // The workers of the server's connections. A connection keeps its worker from
-// accept until it closes, idle or sending slowly as it may be, so there is a
-// worker for every connection at once (up to kMaximumWorkers): no connection
-// waits for another's. Workers beyond the first few leave after a while idle.
+// its first header until it closes, so there is a worker for every such
+// connection at once (up to kMaximumWorkers): no connection waits for another's. Workers beyond the first few leave after a while idle.
 class ConnectionWorkers : public httplib::TaskQueue {
  public:
   static constexpr size_t kMaximumWorkers = 4096;
@@ -95,6 +100,8 @@ class ConnectionWorkers : public httplib::TaskQueue {
   bool stopping_ = false;
 };
 
+namespace {
+
 int portOf(const sockaddr_storage& address) {
   if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
   if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
@@ -132,6 +139,43 @@ void forEachConnection(Visit visit) {
   ::closedir(descriptors);
 }
 
+// The library serves a connection only from its own accept loop, which would
+// give every connection a worker at once, however slowly its header comes. The
+// accept loop here hands over only connections whose header has come, through
+// the function the library's loop calls for each (for TLS, its override).
+using ProcessAndCloseSocket = bool (httplib::Server::*)(socket_t);
+ProcessAndCloseSocket processAndCloseSocket();
+template <ProcessAndCloseSocket Member>
+struct ProcessAndCloseSocketOf {
+  friend ProcessAndCloseSocket processAndCloseSocket() { return Member; }
+};
+template struct ProcessAndCloseSocketOf<&httplib::Server::process_and_close_socket>;
+
+// The listener the library keeps for its subclasses: its connections' workers
+// take no further request once it is gone.
+struct ServerListener : httplib::Server {
+  static std::atomic<socket_t>& of(httplib::Server& server) { return server.*(&ServerListener::svr_sock_); }
+};
+
+// More than the largest header the library reads (its request line and header
+// lines of 8 KiB each are far beyond any client of ours): a connection that has
+// sent this much without ending its header is handed over for the library to refuse.
+constexpr size_t kHeaderPeekBytes = 64 * 1024;
+constexpr time_t kReadSeconds = 10;
+constexpr time_t kWriteSeconds = 5;
+
+bool headerHasCome(int fd, bool& closed) {
+  static thread_local std::string peeked(kHeaderPeekBytes, '\0');
+  const ssize_t n = ::recv(fd, peeked.data(), peeked.size(), MSG_PEEK | MSG_DONTWAIT);
+  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+    closed = true;
+    return false;
+  }
+  if (n <= 0) return false;
+  return static_cast<size_t>(n) == peeked.size() ||
+         std::string_view(peeked.data(), static_cast<size_t>(n)).find("\r\n\r\n") != std::string_view::npos;
+}
+
 }  // namespace
 
 LoopbackHTTPServer::LoopbackHTTPServer(Handler handler, int port, const std::string& address)
@@ -148,37 +192,77 @@ LoopbackHTTPServer::LoopbackHTTPServer(Handler handler, const std::string& certi
   start(std::move(handler), port, "127.0.0.1");
 }
 
-LoopbackHTTPServer::~LoopbackHTTPServer() { stop(); }
+LoopbackHTTPServer::~LoopbackHTTPServer() {
+  stop();
+  if (wake_ >= 0) ::close(wake_);
+}
 
 void LoopbackHTTPServer::stop() {
-  server_->stop();
   if (!thread_.joinable()) return;
+  // A connection's worker takes no further request once the listener is gone.
+  ServerListener::of(*server_) = INVALID_SOCKET;
+  const uint64_t one = 1;
+  (void)!::write(wake_, &one, sizeof one);
+  thread_.join();
   // The library lets a connection's worker go only once its client has sent
   // the next request or the keep-alive has run out, so the reading end of
   // every idle connection is shut and its worker leaves at once. One being
   // answered is left to finish: the library writes nothing to a socket whose
   // reading end is shut.
-  std::unique_lock lock(answeringMutex_);
-  forEachConnection([this](int fd, const sockaddr_storage& local, const sockaddr_storage& peer) {
-    if (sameEndpoint(local, listening_) && !answering_.count(portOf(peer))) ::shutdown(fd, SHUT_RD);
-    return true;
-  });
-  lock.unlock();
-  thread_.join();
+  {
+    std::lock_guard lock(connectionsMutex_);
+    for (const auto& [peerPort, connection] : connections_)
+      if (connection.answering == 0) ::shutdown(connection.fd, SHUT_RD);
+  }
+  workers_->shutdown();
+}
+
+void LoopbackHTTPServer::limitBodies(size_t eachBody, size_t allBodies) {
+  server_->set_payload_max_length(eachBody);
+  std::lock_guard lock(connectionsMutex_);
+  eachBody_ = eachBody;
+  allBodies_ = allBodies;
 }
 
 void LoopbackHTTPServer::start(Handler handler, int port, const std::string& address) {
   // From routing until its answer is written (the logger runs then), a request
-  // is under way.
-  server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
-    std::lock_guard lock(answeringMutex_);
-    ++answering_[request.remote_port];
+  // is under way. Its body, if any, is read in between: it takes its length
+  // (or, sent in chunks, the most a body may be) from the budget, or is refused.
+  server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+    std::lock_guard lock(connectionsMutex_);
+    Connection& connection = connections_[request.remote_port];
+    ++connection.answering;
+    size_t body = 0;
+    if (request.has_header("Content-Length")) {
+      const uint64_t length = std::strtoull(request.get_header_value("Content-Length").c_str(), nullptr, 10);
+      // One the library refuses as too long is never read.
+      if (length <= eachBody_) body = static_cast<size_t>(length);
+    } else if (request.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos) {
+      body = std::min(eachBody_, allBodies_);
+    }
+    if (body > allBodies_ - bodiesBytes_) {
+      connection.refused = true;
+      response.status = 503;
+      response.set_header("Retry-After", "1");
+      response.set_header("Connection", "close");
+      response.set_content("busy", "text/plain");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    bodiesBytes_ += body;
+    connection.bodyBytes += body;
     return httplib::Server::HandlerResponse::Unhandled;
   });
   server_->set_logger([this](const httplib::Request& request, const httplib::Response&) {
-    std::lock_guard lock(answeringMutex_);
-    auto found = answering_.find(request.remote_port);
-    if (found != answering_.end() && --found->second == 0) answering_.erase(found);
+    std::lock_guard lock(connectionsMutex_);
+    auto found = connections_.find(request.remote_port);
+    if (found == connections_.end()) return;
+    Connection& connection = found->second;
+    if (connection.answering > 0) --connection.answering;
+    bodiesBytes_ -= connection.bodyBytes;
+    connection.bodyBytes = 0;
+    connection.since = std::chrono::steady_clock::now();
+    // The unread body of a refused request is no next request: the answer is out, the rest is not read.
+    if (connection.refused) ::shutdown(connection.fd, SHUT_RD);
   });
   server_->Get(".*", handler);
   server_->Post(".*", handler);
@@ -189,10 +273,11 @@ void LoopbackHTTPServer::start(Handler handler, int port, const std::string& add
   // These bound the wait for a connection's first request and its next one,
   // and for a TLS handshake's and a request's next bytes. A client on a busy
   // machine can stall for seconds between its connect and its first bytes; a
-  // silent connection holds only its own worker, and none holds stop().
-  server_->set_keep_alive_timeout(10);
-  server_->set_read_timeout(10, 0);
-  server_->new_task_queue = [] { return new ConnectionWorkers(); };
+  // silent connection holds only its own descriptor, and none holds stop().
+  server_->set_keep_alive_timeout(kReadSeconds);
+  server_->set_read_timeout(kReadSeconds, 0);
+  server_->set_write_timeout(kWriteSeconds, 0);
+  workers_ = std::make_unique<ConnectionWorkers>();
   // The library listens with a backlog of 5: a burst of connections beyond it
   // would wait seconds for the kernel's retry of each. The listener is found
   // as it is made and given the system's largest backlog once bound.
@@ -201,7 +286,8 @@ void LoopbackHTTPServer::start(Handler handler, int port, const std::string& add
     httplib::default_socket_options(socket);
     listener = socket;
   });
-  // Headers and body go out in separate writes; without this a small answer waits for a delayed ACK.
+  // Headers and body go out in separate writes; without this a small answer
+  // waits for a delayed ACK. Connections take it from the listener.
   server_->set_tcp_nodelay(true);
   server_->set_keep_alive_max_count(1000);
   if (port == 0) {
@@ -209,16 +295,152 @@ void LoopbackHTTPServer::start(Handler handler, int port, const std::string& add
   } else if (server_->bind_to_port(address, port)) {
     port_ = port;
   }
-  if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
-  if (listener >= 0) {
-    ::listen(listener, SOMAXCONN);
-    socklen_t length = sizeof listening_;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&listening_), &length);
-  }
+  if (port_ <= 0 || listener < 0) throw std::runtime_error("cannot bind a loopback port");
+  listener_ = listener;
+  ::listen(listener_, SOMAXCONN);
+  ::fcntl(listener_, F_SETFL, ::fcntl(listener_, F_GETFL) | O_NONBLOCK);
+  socklen_t length = sizeof listening_;
+  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&listening_), &length);
   server_->set_socket_options(httplib::default_socket_options);
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  // stop() only stops a server that is already listening.
-  while (!server_->is_running()) std::this_thread::yield();
+  wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake_ < 0) throw std::runtime_error("cannot make the listener's wake-up");
+  thread_ = std::thread([this] { acceptLoop(); });
+}
+
+void LoopbackHTTPServer::serve(int fd, int peerPort) {
+  {
+    std::lock_guard lock(connectionsMutex_);
+    Connection& connection = connections_[peerPort];
+    connection = Connection{};
+    connection.fd = fd;
+    connection.since = std::chrono::steady_clock::now();
+  }
+  workers_->enqueue([this, fd, peerPort] {
+    (server_.get()->*processAndCloseSocket())(fd);
+    std::lock_guard lock(connectionsMutex_);
+    auto found = connections_.find(peerPort);
+    if (found == connections_.end() || found->second.fd != fd) return;
+    // A body whose answer was never written is no longer being read either.
+    bodiesBytes_ -= found->second.bodyBytes;
+    connections_.erase(found);
+  });
+}
+
+// A connection served whose next header has not come in time is shut; its worker then leaves.
+void LoopbackHTTPServer::closeLateConnections(std::chrono::steady_clock::time_point now) {
+  const auto deadline = headerDeadline_.load();
+  std::lock_guard lock(connectionsMutex_);
+  for (auto& [peerPort, connection] : connections_) {
+    if (connection.answering > 0 || connection.fd < 0 || now - connection.since < deadline) continue;
+    // The worker may have closed the descriptor a moment ago, and another connection taken its number.
+    sockaddr_storage local{}, peer{};
+    socklen_t localLength = sizeof local, peerLength = sizeof peer;
+    if (::getsockname(connection.fd, reinterpret_cast<sockaddr*>(&local), &localLength) == 0 &&
+        ::getpeername(connection.fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0 &&
+        sameEndpoint(local, listening_) && portOf(peer) == peerPort)
+      ::shutdown(connection.fd, SHUT_RDWR);
+    connection.since = now;
+  }
+}
+
+void LoopbackHTTPServer::acceptLoop() {
+  using Clock = std::chrono::steady_clock;
+  const int events = ::epoll_create1(EPOLL_CLOEXEC);
+  auto watch = [events](int fd, uint32_t what) {
+    epoll_event event{};
+    event.events = what;
+    event.data.fd = fd;
+    return ::epoll_ctl(events, EPOLL_CTL_ADD, fd, &event) == 0;
+  };
+  watch(wake_, EPOLLIN);
+  watch(listener_, EPOLLIN);
+  bool listening = true;
+  Clock::time_point listenAgain{};
+  // Connections whose first header has not yet come: their deadlines, and their client's port.
+  std::multimap<Clock::time_point, int> deadlines;
+  std::map<int, std::pair<Clock::time_point, int>> waiting;
+  auto forget = [&](int fd) {
+    auto found = waiting.find(fd);
+    if (found == waiting.end()) return;
+    for (auto [at, last] = deadlines.equal_range(found->second.first); at != last; ++at)
+      if (at->second == fd) {
+        deadlines.erase(at);
+        break;
+      }
+    ::epoll_ctl(events, EPOLL_CTL_DEL, fd, nullptr);
+    waiting.erase(found);
+  };
+  auto nextSweep = Clock::now() + std::chrono::seconds(1);
+  std::vector<epoll_event> ready(256);
+  for (bool running = true; running;) {
+    Clock::time_point wakeAt = nextSweep;
+    if (!deadlines.empty()) wakeAt = std::min(wakeAt, deadlines.begin()->first);
+    if (!listening) wakeAt = std::min(wakeAt, listenAgain);
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - Clock::now()).count();
+    const int count = ::epoll_wait(events, ready.data(), static_cast<int>(ready.size()),
+                                   static_cast<int>(std::clamp<long long>(wait, 0, 1000)));
+    for (int i = 0; i < count; ++i) {
+      const int fd = ready[i].data.fd;
+      if (fd == wake_) {
+        running = false;
+      } else if (fd == listener_) {
+        for (;;) {
+          sockaddr_storage peer{};
+          socklen_t peerLength = sizeof peer;
+          const int connection = ::accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
+          if (connection < 0) {
+            // Out of descriptors: connections wait in the backlog until some are closed.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+              ::epoll_ctl(events, EPOLL_CTL_DEL, listener_, nullptr);
+              listening = false;
+              listenAgain = Clock::now() + std::chrono::milliseconds(100);
+            }
+            break;
+          }
+          // The library waits for each read and write itself; these only bound a call that would block.
+          const timeval readTimeout{kReadSeconds, 0}, writeTimeout{kWriteSeconds, 0};
+          ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &readTimeout, sizeof readTimeout);
+          ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &writeTimeout, sizeof writeTimeout);
+          // A TLS header cannot be seen before the handshake, which the worker makes.
+          if (secure_) {
+            serve(connection, portOf(peer));
+            continue;
+          }
+          const Clock::time_point deadline = Clock::now() + headerDeadline_.load();
+          waiting[connection] = {deadline, portOf(peer)};
+          deadlines.emplace(deadline, connection);
+          // Edge-triggered: a header still partial is looked at again when more of it comes.
+          watch(connection, EPOLLIN | EPOLLRDHUP | EPOLLET);
+        }
+      } else if (auto found = waiting.find(fd); found != waiting.end()) {
+        bool closed = false;
+        const int peerPort = found->second.second;
+        if (headerHasCome(fd, closed)) {
+          forget(fd);
+          serve(fd, peerPort);
+        } else if (closed || (ready[i].events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR))) {
+          forget(fd);
+          ::close(fd);
+        }
+      }
+    }
+    const Clock::time_point now = Clock::now();
+    while (!deadlines.empty() && deadlines.begin()->first <= now) {
+      const int fd = deadlines.begin()->second;
+      forget(fd);
+      static const char kLate[] = "HTTP/1.1 408 Request Timeout\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+      (void)!::send(fd, kLate, sizeof kLate - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+      ::close(fd);
+    }
+    if (!listening && now >= listenAgain) listening = watch(listener_, EPOLLIN);
+    if (now >= nextSweep) {
+      closeLateConnections(now);
+      nextSweep = now + std::chrono::seconds(1);
+    }
+  }
+  for (const auto& [fd, deadline] : waiting) ::close(fd);
+  ::close(events);
+  ::close(listener_);
 }
 
 std::string LoopbackHTTPServer::baseURL(const std::string& host) const {

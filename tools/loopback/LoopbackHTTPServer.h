@@ -3,6 +3,9 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <chrono>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -10,12 +13,24 @@
 #include <string>
 #include <thread>
 
+class ConnectionWorkers;
+
 // An HTTP or HTTPS server of cpp-httplib bound to 127.0.0.1 (or another
 // loopback address), listening on a
 // thread of its own from construction to destruction. Every request of every
 // method goes to the one handler. The test servers and `qor serve` stand on it.
+//
+// A plain connection is handed to a worker only once the whole header of its
+// first request has come, so clients that send slowly hold a descriptor each,
+// not a worker. A request's header must be whole within the header deadline of
+// its connection's opening (or of its connection's previous answer), however
+// slowly its bytes come; past that the connection is closed. The deadline is
+// the 10 s wait for a request's first bytes and 10 s more. Bodies being read hold at most the body budget between them.
 class LoopbackHTTPServer {
  public:
+  static constexpr auto kHeaderDeadline = std::chrono::seconds(20);
+  static constexpr size_t kBodyBudget = size_t(256) << 20;
+
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
   // Plain HTTP on `port` (0: a free one) of `address`, which must be in
@@ -39,14 +54,37 @@ class LoopbackHTTPServer {
   std::string baseURL(const std::string& host = "127.0.0.1") const;
   // The server itself, for limits and time-outs of its user's choosing.
   httplib::Server& server() { return *server_; }
+  // A body longer than `eachBody` is refused with 413 before it is read; one that
+  // would take the bodies being read past `allBodies` is refused with 503.
+  void limitBodies(size_t eachBody, size_t allBodies);
+  // The time a request has for its header (kHeaderDeadline by default).
+  void setHeaderDeadline(std::chrono::milliseconds deadline) { headerDeadline_ = deadline; }
 
  private:
+  struct Connection {
+    int fd = -1;
+    std::chrono::steady_clock::time_point since;  // opened, or last answered
+    int answering = 0;                            // from routing until its answer is written
+    size_t bodyBytes = 0;                         // taken from the budget by the request under way
+    bool refused = false;
+  };
+
   void start(Handler handler, int port, const std::string& address);
+  void acceptLoop();
+  void serve(int fd, int peerPort);
+  void closeLateConnections(std::chrono::steady_clock::time_point now);
 
   std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<ConnectionWorkers> workers_;
   std::thread thread_;
-  std::mutex answeringMutex_;
-  std::map<int, int> answering_;  // requests under way by their client's port
+  int listener_ = -1;
+  int wake_ = -1;  // an eventfd that ends the accept loop
+  std::mutex connectionsMutex_;
+  std::map<int, Connection> connections_;  // handed to a worker, by their client's port
+  size_t eachBody_ = SIZE_MAX;
+  size_t allBodies_ = kBodyBudget;
+  size_t bodiesBytes_ = 0;
+  std::atomic<std::chrono::milliseconds> headerDeadline_{kHeaderDeadline};
   sockaddr_storage listening_{};  // the listener's own address, which its connections share
   int port_ = 0;
   bool secure_ = false;

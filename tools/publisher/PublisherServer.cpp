@@ -316,7 +316,7 @@ std::unique_ptr<PublisherServer> PublisherServer::start(const PublisherServerOpt
     if (error) *error = exception.what();
     return nullptr;
   }
-  server->http_->server().set_payload_max_length(kMaximumBodyLength);
+  server->http_->limitBodies(kMaximumBodyLength, LoopbackHTTPServer::kBodyBudget);
   auto downloads = std::make_unique<DownloadRoutes>(server->baseURL());
   downloads->loadSampleBook(nearestResourcePath("sample/book"), nullptr);
   auto templates = std::make_unique<TemplateRoutes>(server->baseURL());

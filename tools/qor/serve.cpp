@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "foundation/ZKISO8601DateFormatting.h"
 #include "foundation/ZKStringUtilities.h"
 #include "platform/foundation/DateCalendar.h"
@@ -114,6 +116,11 @@ int serve(const QorArguments& args) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   std::string error;
+  // Each connection holds a descriptor, waiting for its header or not: as many as the system lets this process have.
+  if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
   auto server = PublisherServer::start(options, &error);
   if (!server) return qorFailure("serve", error);
   std::printf("Serving the publisher API at %s\n", server->baseURL().c_str());

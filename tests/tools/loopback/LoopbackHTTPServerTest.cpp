@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 #include "tests/support/TestCertificateAuthority.h"
@@ -174,6 +177,123 @@ TEST(LoopbackHTTPServer, StoppingFinishesTheAnswerUnderWayAndWaitsForNoIdleConne
   EXPECT_NE(late.find("\r\n\r\nlate"), std::string::npos) << late;
   stopper.join();
   for (int fd : {idle, silent, waiting}) ::close(fd);
+}
+
+// Sends `bytes` one at a time, each once the server has answered nothing for
+// `pace`, until they are all sent or the server answers or closes. What the
+// server sent back, and how many bytes went.
+std::pair<std::string, size_t> trickle(int client, const std::string& bytes, std::chrono::milliseconds pace) {
+  std::string answer;
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    if (::send(client, bytes.data() + sent, 1, MSG_NOSIGNAL) != 1) break;
+    ++sent;
+    pollfd watched{client, POLLIN, 0};
+    if (::poll(&watched, 1, static_cast<int>(pace.count())) > 0) break;
+  }
+  char buffer[4096];
+  for (ssize_t n; (n = ::recv(client, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<size_t>(n));
+  return {answer, sent};
+}
+
+// The header has a time of its own however often its bytes come: a byte every
+// tenth of a second never meets the read limit of 10 s.
+TEST(LoopbackHTTPServer, AHeaderThatComesAByteAtATimeIsCutAtItsDeadline) {
+  LoopbackHTTPServer server(kHello);
+  server.setHeaderDeadline(std::chrono::milliseconds(1500));
+  const std::string header = "GET /a HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + std::string(4000, 'x') + "\r\n\r\n";
+
+  int first = connectTo(server.port());
+  ASSERT_GE(first, 0);
+  auto [answer, sent] = trickle(first, header, std::chrono::milliseconds(100));
+  EXPECT_LT(sent, header.size());
+  EXPECT_EQ(answer.rfind("HTTP/1.1 408", 0), 0u) << answer;
+  ::close(first);
+
+  // The next request of a kept connection has as long after the answer before.
+  int kept = connectTo(server.port());
+  ASSERT_GE(kept, 0);
+  const std::string quick = "GET /a HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  ASSERT_EQ(::send(kept, quick.data(), quick.size(), MSG_NOSIGNAL), static_cast<ssize_t>(quick.size()));
+  std::string hello;
+  char buffer[4096];
+  while (hello.find("hello") == std::string::npos) {
+    ssize_t n = ::recv(kept, buffer, sizeof buffer, 0);
+    ASSERT_GT(n, 0);
+    hello.append(buffer, static_cast<size_t>(n));
+  }
+  std::tie(answer, sent) = trickle(kept, header, std::chrono::milliseconds(100));
+  EXPECT_LT(sent, header.size());
+  EXPECT_EQ(answer.find("hello"), std::string::npos) << answer;
+  ::close(kept);
+}
+
+// Thousands of clients that send their headers a byte at a time, and a
+// hundred that hold bodies of 8 MiB open half sent, leave the server answering
+// anyone else; bodies past the budget are refused with 503 before they are read.
+TEST(LoopbackHTTPServer, SlowHeadersAndHeldBodiesLeaveItAnswering) {
+  constexpr int kSlowHeaders = 4200;
+  constexpr int kHeldBodies = 100;
+  constexpr size_t kBody = 8u << 20;
+  // Each connection is a descriptor on each side.
+  const rlim_t needed = 2 * (kSlowHeaders + kHeldBodies) + 256;
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  if (files.rlim_cur < needed) {
+    if (files.rlim_max < needed) GTEST_SKIP() << "the descriptor limit is below " << needed;
+    files.rlim_cur = needed;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+  }
+  LoopbackHTTPServer server(kHello);
+  server.limitBodies(kBody, LoopbackHTTPServer::kBodyBudget);
+
+  std::vector<int> slow;
+  for (int i = 0; i < kSlowHeaders; ++i) {
+    slow.push_back(connectTo(server.port()));
+    ASSERT_GE(slow.back(), 0) << "connection " << i;
+  }
+  const std::string start = "GET /slow HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  for (size_t byte = 0; byte < 3; ++byte)
+    for (int client : slow) ASSERT_EQ(::send(client, &start[byte], 1, MSG_NOSIGNAL), 1);
+
+  const std::string upload = "POST /upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(kBody) +
+                             "\r\n\r\n" + std::string(1u << 20, 'b');
+  std::vector<int> held;
+  for (int i = 0; i < kHeldBodies; ++i) {
+    held.push_back(connectTo(server.port()));
+    ASSERT_GE(held.back(), 0);
+    ASSERT_EQ(::send(held.back(), upload.data(), upload.size(), MSG_NOSIGNAL), static_cast<ssize_t>(upload.size()));
+  }
+  // Those past the budget hear so, the others wait for the rest of their bodies.
+  const size_t admitted = LoopbackHTTPServer::kBodyBudget / kBody;
+  std::vector<std::string> answers(kHeldBodies);
+  auto refused = [&] {
+    size_t count = 0;
+    for (const auto& answer : answers) count += answer.rfind("HTTP/1.1 503", 0) == 0;
+    return count;
+  };
+  while (refused() < kHeldBodies - admitted) {
+    std::vector<pollfd> watched;
+    for (int client : held) watched.push_back({client, POLLIN, 0});
+    ASSERT_GT(::poll(watched.data(), watched.size(), 30'000), 0) << refused() << " refused";
+    for (size_t i = 0; i < watched.size(); ++i) {
+      if (!(watched[i].revents & POLLIN)) continue;
+      char buffer[4096];
+      const ssize_t n = ::recv(held[i], buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n > 0) answers[i].append(buffer, static_cast<size_t>(n));
+    }
+  }
+
+  int client = connectTo(server.port());
+  ASSERT_GE(client, 0);
+  const timeval patience{30, 0};
+  ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  const std::string request = "GET /a HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  EXPECT_NE(exchange(client, request).find("\r\n\r\nhello"), std::string::npos);
+  ::close(client);
+
+  for (int fd : slow) ::close(fd);
+  for (int fd : held) ::close(fd);
 }
 
 }  // namespace
