@@ -163,23 +163,28 @@ bool shadowOlderSchema(SQLiteConnection& db) {
 
 }  // namespace
 
-std::string LXUserDatabaseOpening::message() const {
+std::string LXUserDatabaseOpening::message(const std::function<std::string(std::string_view)>& say) const {
+  auto clause = [&say](std::string_view english) { return say ? say(english) : std::string(english); };
+  auto filled = [](std::string text, std::string_view mark, const std::string& value) {
+    if (size_t at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), value);
+    return text;
+  };
   std::string text;
   if (!keptAside.empty()) {
-    text = "the old database could not be read and is kept aside as \"" + fileName(keptAside) + "\"";
-    if (opened) text += "; a new one was made";
+    text = filled(clause("the old database could not be read and is kept aside as \"%@\""), "%@", fileName(keptAside));
+    if (opened) text += clause("; a new one was made");
   }
-  if (restoredWorks > 0)
-    text += "; the shelf was rebuilt from " + std::to_string(restoredWorks) +
-            (restoredWorks == 1 ? " downloaded book" : " downloaded books");
+  if (restoredWorks == 1) text += clause("; the shelf was rebuilt from 1 downloaded book");
+  if (restoredWorks > 1)
+    text += filled(clause("; the shelf was rebuilt from %lu downloaded books"), "%lu", std::to_string(restoredWorks));
   if (fault != StorageFault::none) {
-    if (!text.empty()) text += "; ";
-    text += std::string(describeStorageFault(fault)) +
-            (keptAside.empty() ? ": the database is kept as it is and will be updated on the next start"
-                               : ": no new database could be made");
+    if (!text.empty()) text += clause("; ");
+    text += clause(describeStorageFault(fault)) +
+            clause(keptAside.empty() ? ": the database is kept as it is and will be updated on the next start"
+                                     : ": no new database could be made");
     if (readOnly)
-      text += fault == StorageFault::diskFull ? "; changes cannot be saved until space is freed"
-                                              : "; changes cannot be saved until the storage takes writes again";
+      text += clause(fault == StorageFault::diskFull ? "; changes cannot be saved until space is freed"
+                                                     : "; changes cannot be saved until the storage takes writes again");
   }
   return text;
 }

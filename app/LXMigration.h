@@ -25,8 +25,9 @@ struct LXUserDatabaseOpening {
   // Installed works put back on the shelf of the database made anew.
   size_t restoredWorks = 0;
 
-  // What the user is told, "" when all went well.
-  std::string message() const;
+  // What the user is told, "" when all went well: English, or each of its
+  // clauses in the language `say` reads them in (their English is the key).
+  std::string message(const std::function<std::string(std::string_view)>& say = {}) const;
 };
 
 // The user database's schema and how any older database reaches it: version 3

@@ -132,20 +132,22 @@ void LXAppDelegate::_lx_setUpServices() {
 
 void LXAppDelegate::_lx_tellStorageProblems() {
   Ref<LXAppContext> context = LXAppContext::sharedContext();
-  std::string told = context->userDatabaseOpening().message();
+  std::string told = context->userDatabaseOpening().message([](std::string_view key) { return lx_localizedString(key); });
+  // The causes join as the database's own clauses do.
+  const std::string joint = lx_localizedString("; ");
   if (!context->preferencesDamage().empty()) {
-    if (!told.empty()) told += "; ";
+    if (!told.empty()) told += joint;
     told += lx_localizedString(context->preferencesDamage());
   }
   Ref<LXAPISession> session = context->apiSession();
   const LXAPISessionStorageProblem unsaved =
       session ? session->storage()->unsavedBecause() : LXAPISessionStorageProblem::none;
   if (unsaved != LXAPISessionStorageProblem::none) {
-    if (!told.empty()) told += "; ";
-    told += describeUnsavedSessionStorage(unsaved);
+    if (!told.empty()) told += joint;
+    told += lx_localizedString(describeUnsavedSessionStorage(unsaved));
   }
   if (session && session->storage()->problem() == LXAPISessionStorageProblem::keyStoreDamaged) {
-    if (!told.empty()) told += "; ";
+    if (!told.empty()) told += joint;
     told += lx_localizedString(describeSessionStorageProblem(LXAPISessionStorageProblem::keyStoreDamaged));
   }
   if (told.empty()) return;

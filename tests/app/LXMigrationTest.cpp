@@ -6,6 +6,7 @@
 #include "app/LXMigration.h"
 #include "foundation/HVKLogger.h"
 #include "tests/support/FaultySQLiteStorage.h"
+#include "tests/support/ScopedMainBundleLanguage.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -366,6 +367,12 @@ TEST_F(LXMigrationTest, AnUnmigratableDatabaseIsMovedAsideWithItsJournalAndRebui
     EXPECT_EQ(opening.keptAside, place.file(files[1]));
     EXPECT_EQ(opening.message(), "the old database could not be read and is kept aside as \"" + files[1] +
                                      "\"; a new one was made");
+    {
+      // The app tells it in its own language, clause by clause.
+      ScopedMainBundleLanguage chinese("zh_CN.UTF-8");
+      auto say = [](std::string_view key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); };
+      EXPECT_EQ(opening.message(say), "旧数据库无法读取，已另存为“" + files[1] + "”；已新建一个数据库");
+    }
     EXPECT_EQ(LXMigration::unmigratedPaths(path), std::vector<std::string>{opening.keptAside});
     database.close();
     EXPECT_EQ(LXMigration::lx_openUserDatabaseAtPath(path, database).message(), "");
