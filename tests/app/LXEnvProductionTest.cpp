@@ -116,7 +116,10 @@ TEST(LXHTTPHeaderFields, UserAgentNamesDeviceSystemAndApp) {
             profile.machine + " (iOS/" + profile.systemVersion + "); Qor-iOS 0.1 build 1");
   EXPECT_EQ(LXHTTPHeaderFields::appleMobileProfile(), "appstore");
   EXPECT_EQ(LXHTTPHeaderFields::allHTTPHeaderFields(),
-            (NSHTTPHeaderFields{{"User-Agent", LXHTTPHeaderFields::userAgent()}, {"X-Apple-Mobile-Profile", "appstore"}}));
+            (NSHTTPHeaderFields{{"User-Agent", LXHTTPHeaderFields::userAgent()},
+                                {"X-Apple-Mobile-Profile", "appstore"},
+                                {"Accept-Language", LXHTTPHeaderFields::acceptLanguage()}}));
+  EXPECT_EQ(LXHTTPHeaderFields::acceptLanguage(), "en");
 }
 
 TEST(LXWebViewUserAgent, TheFirstWebViewRegistersItOnce) {
