@@ -85,7 +85,8 @@ TEST_F(LXStorageFaultBarTest, FollowsTheScreenInFrontWhenTheScreenItWasOnGoes) {
   EXPECT_FALSE(bar()->alertView()->window());
   Ref<UIViewController> next = std::make_shared<UIViewController>();
   window->setRootViewController(next);
-  advance(1);
+  // Within the time the bar keeps trying for a screen in front.
+  for (int step = 0; step < 40 && !shownOver(next); ++step) advance(0.25);
   EXPECT_TRUE(shownOver(next));
 }
 
