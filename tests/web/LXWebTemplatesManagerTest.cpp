@@ -614,7 +614,7 @@ TEST_F(LXWebTemplatesManagerTest, APackageTheDiskCouldNotTakeIsAskedForAgainOnce
   root = disk.path() + "/web-templates";
   {
     auto manager = LXWebTemplatesManager::create(configuration());
-    offer(makePackage(Value::array({Value::dictionary({{"name", Value("store-index.html")}, {"text", Value("v1")}})})),
+    offer(makePackage(Value::array({Value::dictionary({{"name", Value("store-index.html")}, {"text", Value("<p>v1</p>")}})})),
           "1");
     ASSERT_EQ(cycle(manager), "installed 1");
   }
@@ -624,7 +624,7 @@ TEST_F(LXWebTemplatesManagerTest, APackageTheDiskCouldNotTakeIsAskedForAgainOnce
   disk.fill();
   fs::remove(disk.path() + "/reserve");
   offer(makePackage(Value::array(
-            {Value::dictionary({{"name", Value("store-index.html")}, {"text", Value(std::string(400000, 'x'))}})})),
+            {Value::dictionary({{"name", Value("store-index.html")}, {"text", Value("<p>" + std::string(400000, 'x'))}})})),
         "2");
   {
     auto manager = LXWebTemplatesManager::create(configuration());
@@ -635,7 +635,7 @@ TEST_F(LXWebTemplatesManagerTest, APackageTheDiskCouldNotTakeIsAskedForAgainOnce
   disk.drain();
   auto manager = LXWebTemplatesManager::create(configuration());
   EXPECT_EQ(cycle(manager), "installed 2");
-  EXPECT_EQ(readTextFile(manager->pathForResource("store-index", "html")), std::string(400000, 'x'));
+  EXPECT_EQ(readTextFile(manager->pathForResource("store-index", "html")), "<p>" + std::string(400000, 'x'));
 }
 
 // A service that answers the check with "status", "cdn_url" and "version"
