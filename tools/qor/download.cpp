@@ -119,7 +119,7 @@ int download(const QorArguments& args) {
   Ref<NSProgress> progress = manager->downloadWorksWithID(worksID);
   if (!progress) {
     center->removeObserver(&token);
-    return qorFailure(kName, "the works cannot be put on the shelf");
+    return qorFailure(kName, withStorageCause("the works cannot be put on the shelf", context));
   }
   ProgressPrinter printer;
   bool cancelled = false;
@@ -154,6 +154,11 @@ int download(const QorArguments& args) {
                      : queued                                       ? "ended without an outcome"
                                                                     : "timed out";
   std::cout << "outcome: " << what << "\n";
+  // The run logs why it failed; a storage that refuses writes is what a user can mend.
+  if (outcome == Outcome::Failed) {
+    if (const std::string refusal = userStorageRefusal(context); !refusal.empty())
+      std::cerr << "qor download: the works could not be stored: " << refusal << "\n";
+  }
   std::cout << "state: " << finalState << " (" << stateText(finalState) << ")\n";
   std::cout << "status: " << LXWorks::worksWithID(worksID)->status() << "\n" << std::flush;
   // The runs end before the runtime goes, so none is cut off mid-write.
