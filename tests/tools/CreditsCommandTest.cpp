@@ -55,7 +55,7 @@ TEST_F(CreditsCommandTest, VouchersArePaidDepositedAndListed) {
   EXPECT_TRUE(creditsOutputHas(again, "balance: 68.00")) << again;
   EXPECT_TRUE(creditsOutputHas(again, "credit.6 deferred")) << again;
 
-  EXPECT_TRUE(creditsOutputHas(qor("credits --pay credit.6 --outcome sideways", 1), "--outcome is"));
+  EXPECT_TRUE(creditsOutputHas(qor("credits --pay credit.6 --outcome sideways", 2), "--outcome is"));
 }
 
 // A payment that ends in no credits fails the command, which says how; the
