@@ -22,6 +22,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "platform/web/WebEngine.h"
 #include "tests/commerce/CommerceTestSession.h"
+#include "tests/support/LoadCap.h"
 #include "tests/support/ParamName.h"
 #include "tests/support/TempDir.h"
 #include "tests/web/display/PageScript.h"
@@ -35,7 +36,8 @@
 
 namespace {
 
-constexpr double kCap = 30;
+// Every wait ends as soon as its state comes; the cap only stops one that never does.
+constexpr double kCap = kLoadCapSeconds;
 
 Value json(const std::string& text) { return NSJSONSerialization::JSONObjectWithData(Data(text)).value_or(Value()); }
 
