@@ -143,9 +143,9 @@ TEST_P(FirstDayStoryTest, VisitsMineGivesTheBookWritesAFeedbackAndSignsOut) {
   EXPECT_NE(requestLog().find("POST /api/v2/feedback_ng"), std::string::npos) << requestLog();
   // The gift was bought once, with its message.
   EXPECT_EQ(requests("POST /api/v2/credit/purchase_gift ").size(), 1u) << requestLog();
-  // The purchase names itself with a key of its own, a UUID.
+  // The purchase names the price shown and itself with a key of its own, a UUID.
   const std::string bought = "POST /api/v2/credit/purchase_gift 200 user 1005 token #1 body "
-                             R"({"message":"Happy birthday, and happy reading!","quantity":1,"request_key":")";
+                             R"({"amount":1299,"message":"Happy birthday, and happy reading!","quantity":1,"request_key":")";
   const size_t line = requestLog().find(bought);
   ASSERT_NE(line, std::string::npos) << requestLog();
   EXPECT_EQ(requestLog().compare(line + bought.size() + 36, 18, R"(","works_id":"1"})" "\n"), 0) << requestLog();
