@@ -257,4 +257,28 @@ TEST(LXBarViewControllerTest, ColoursAtEachLayoutFollowTheStyle) {
   pumpMainUntilIdle();
 }
 
+// A title set once the screen is up and laid out takes the style's colour at
+// the very next layout pass, in light and in dark.
+TEST(LXBarViewControllerTest, ATitleSetAfterTheScreenShowedTakesTheStylesColour) {
+  ScopedDeviceProfile profile("iphone-4.7");
+  for (const bool dark : {false, true}) {
+    Ref<UIWindow> window = UIWindow::create();
+    auto controller = LXBarViewController::create();
+    set_lx_style(*controller, dark ? 1 : 0);
+    window->setRootViewController(controller);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    ASSERT_FALSE(controller->barTitle());
+    controller->setBarTitle("Books");
+    window->layoutIfNeeded();
+    auto* title = dynamic_cast<UILabel*>(controller->barTitleView().get());
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(UIColorsEqual(title->textColor(),
+                              dark ? UIColor::colorWithRed(149 / 255.0, 149 / 255.0, 149 / 255.0, 1) : zk_blackColor()))
+        << (dark ? "dark" : "light");
+    window->setRootViewController(nullptr);
+    pumpMainUntilIdle();
+  }
+}
+
 }  // namespace

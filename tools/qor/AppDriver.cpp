@@ -94,6 +94,20 @@ QorAppBusy qorLookAppBusy(bool stalledTransfersIdle) {
   return busy;
 }
 
+QorAppBusy qorAwaitAppQuiet(double wallSeconds, bool stalledTransfersIdle, const std::function<bool()>& done) {
+  QorAppBusy busy;
+  int quiet = 0;
+  pumpMainUntil(
+      [&] {
+        if (done && done()) return true;
+        busy = qorLookAppBusy(stalledTransfersIdle);
+        quiet = busy.any() ? 0 : quiet + 1;
+        return quiet >= app_driver::kQuietLooks;
+      },
+      wallSeconds);
+  return busy;
+}
+
 void qorPrepareAppEntry(std::optional<uint64_t> seed) {
   if (seed) {
     app_driver::appRandomSeed = *seed;
@@ -317,15 +331,5 @@ double QorAppDriver::waitWallCap() const {
 size_t QorAppDriver::transfersAwaited() const { return app_driver::transfersAwaited(stalledTransfersIdle()); }
 
 QorAppBusy QorAppDriver::quiesce(double wallSeconds, const std::function<bool()>& done) {
-  QorAppBusy busy;
-  int quiet = 0;
-  pumpMainUntil(
-      [&] {
-        if (done && done()) return true;
-        busy = qorLookAppBusy(stalledTransfersIdle());
-        quiet = busy.any() ? 0 : quiet + 1;
-        return quiet >= app_driver::kQuietLooks;
-      },
-      std::min(wallSeconds, waitWallCap()));
-  return busy;
+  return qorAwaitAppQuiet(std::min(wallSeconds, waitWallCap()), stalledTransfersIdle(), done);
 }

@@ -34,6 +34,11 @@ struct QorAppBusy {
 // Runs main until idle once and says what else is busy; with
 // `stalledTransfersIdle`, transfers a server holds part-way are not.
 QorAppBusy qorLookAppBusy(bool stalledTransfersIdle = false);
+// Runs main until qorLookAppBusy has found nothing busy for several looks in a
+// row, for at most `wallSeconds` of real time, and returns what was still busy
+// when the time ran out. A `done` that holds ends the wait sooner.
+QorAppBusy qorAwaitAppQuiet(double wallSeconds, bool stalledTransfersIdle = false,
+                            const std::function<bool()>& done = nullptr);
 
 // The program entry's part before the launch: the app's registration and its
 // template package; with a seed, what the app draws by chance follows it.

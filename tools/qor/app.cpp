@@ -30,6 +30,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
+#include "platform/dispatch/ThreadPool.h"
 #include "platform/foundation/AppNotifications.h"
 #include "platform/foundation/DateCalendar.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -721,10 +722,13 @@ class AppSession : public QorAppDriver {
       pumpMainUntilIdle();
       const double catchUp = std::min(kServerWallSeconds, cap) - elapsed();
       if (catchUp <= 0) continue;
-      // The network and the web engine are looked at every frame; the whole
-      // look, which sends the reader's queue a barrier and sees its own, every
+      // The network, the web engine and the background jobs are looked at
+      // every frame: a chain of requests hands over between them (a reply
+      // read on a job asks the next), and a machine that runs the hand-over
+      // slowly must not see the clock run on in the gap. The whole look, which
+      // sends the reader's queue a barrier and sees its own, comes every
       // quarter second of clock.
-      bool held = transfersAwaited() || WebPage::loadingCount();
+      bool held = transfersAwaited() || WebPage::loadingCount() || ThreadPool::shared().busyJobCount();
       if (!held && advanced + 1e-9 >= nextWholeLook) {
         nextWholeLook = advanced + kWholeLookSeconds;
         QorAppBusy busy = qorLookAppBusy(stalledTransfersIdle());

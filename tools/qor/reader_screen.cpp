@@ -46,6 +46,7 @@
 #include "reader/screen/LXReaderViewController.h"
 #include "ui/alerts/LXStorageFaultBar.h"
 #include "tools/qor/ApiSession.h"
+#include "tools/qor/AppDriver.h"
 #include "tools/qor/AppRegistration.h"
 #include "tools/qor/UserScript.h"
 #include "ui/controls/LXReaderButton.h"
@@ -272,11 +273,11 @@ class ReaderSession {
     }
     window_->layoutIfNeeded();
     pumpMainUntil([&] { return pagesDrawn(); }, kRenderCapSeconds);
-    // The render job goes on after the picture (marks, overlays): a barrier runs once it ends.
-    std::atomic<bool> drained{false};
-    LXReaderContext::renderingQueue()->barrierAsync([&] { drained = true; });
-    pumpMainUntil([&] { return drained.load(); }, kRenderCapSeconds);
-    pumpMainUntilIdle();
+    // The render job goes on after the picture (marks, overlays), and what a
+    // touch stored on a background queue (an underline, a bookmark) comes back
+    // to main to be drawn: the screen is idle once none of them is busy.
+    // A transfer a server holds part-way is no part of the picture.
+    qorAwaitAppQuiet(kRenderCapSeconds, true);
     return true;
   }
 

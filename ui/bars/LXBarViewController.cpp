@@ -48,6 +48,10 @@ void LXBarViewController::setBarTitle(const std::string& title) {
     made->setBackgroundColor(UIColor::clearColor());
     made->sizeToFit();
     setBarTitleView(made);
+    // A title that comes after the screen showed (a page's reply names it) is
+    // coloured at the next layout pass like the rest of the bar, not left in
+    // the label's own colour until something else lays the screen out.
+    if (isViewLoaded()) view()->setNeedsLayout();
   }
   bar_->setShowsBottomLine(true);
 }
