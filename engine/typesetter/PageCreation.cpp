@@ -21,6 +21,8 @@ namespace {
 
 constexpr uint32_t kEllipsis = 0x2026;
 constexpr uint32_t kTruncatingTail = 4;
+// A paragraph of so many atoms (a megabyte or more of breaking) gives its memory back once let go.
+constexpr size_t kTrimmedAtoms = size_t(1) << 16;
 
 }  // namespace
 
@@ -163,12 +165,17 @@ bool PageBuilder::break_paragraph(uint64_t index) {
     try {
       // A long paragraph's breaking is large and made on whichever thread came
       // first: once let go, the allocator is asked to give its pages back, as its
-      // free memory in other threads' arenas would otherwise grow with each paragraph.
+      // free memory in other threads' arenas would otherwise grow with each long
+      // paragraph. Not after a short one: trimming walks every arena and returns
+      // pages that the next paragraph faults in again, each time with a flush of
+      // every thread's TLB.
       std::shared_ptr<Typesetter::BrokenParagraph> broken(new Typesetter::BrokenParagraph,
                                                           [](Typesetter::BrokenParagraph* gone) {
+                                                            [[maybe_unused]] const bool large =
+                                                                gone->info.atoms.size() >= kTrimmedAtoms;
                                                             delete gone;
 #ifdef __GLIBC__
-                                                            malloc_trim(0);
+                                                            if (large) malloc_trim(0);
 #endif
                                                           });
       broken->index = index;
