@@ -30,6 +30,10 @@ class PageWindows {
     uint64_t pages = 0;                      // its first pages that are kept
   };
 
+  // A window's text as qor typeset takes it: a book's chapter or two, some
+  // fifty pages of 400 by 600 points.
+  static constexpr uint64_t kWindowLength = uint64_t(64) << 10;
+
   // `lengths[i]`: how much text paragraph i holds. A window takes paragraphs
   // until it holds `window_length` of text (one at least).
   PageWindows(std::vector<uint64_t> lengths, uint64_t window_length, Layout layout);

@@ -64,9 +64,6 @@ constexpr uint64_t kPagesAJob = 8;  // a drawing job is started for every so man
 // one job, 0.62 s with four and 0.42 s with eight, in 21, 26 and 34 MB.
 constexpr uint64_t kDrawingBytes = uint64_t(13) << 19;
 constexpr uint64_t kJobBytesBesideThePicture = uint64_t(512) << 10;
-// The text laid out at a time: a book's chapter or two, some fifty pages at the
-// default size.
-constexpr uint64_t kWindowBytes = uint64_t(64) << 10;
 
 // A whole number in [low, high].
 bool readNumber(const QorArguments& args, const char* option, uint64_t low, uint64_t high, uint64_t* value) {
@@ -128,7 +125,7 @@ int run(const QorArguments& args) {
   // every picture in flight. "layout" below is the first window's, after which
   // the pages are drawn.
   typesetter::PageWindows windows(
-      std::move(lengths), kWindowBytes,
+      std::move(lengths), typesetter::PageWindows::kWindowLength,
       [&](uint64_t first, uint64_t count) -> std::shared_ptr<typesetter::Typesetter> {
         model::Entity* entity = model::Entity::create_mutable(model::kEntityOptionTextInMemory);
         uint64_t bytes = 0;
