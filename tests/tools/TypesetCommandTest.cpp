@@ -101,6 +101,45 @@ TEST(TypesetCommand, ThePagesAreTheSameHoweverManyJobsDrawThem) {
   }
 }
 
+// A file's paragraphs are read again a window at a time as they are laid
+// out, a pipe's held whole: both make the same pages, with lines longer than
+// a read (64 KiB) and lines that end in CR LF.
+TEST(TypesetCommand, AFileAndAPipeOfTheSameTextMakeTheSamePages) {
+  TempDir home;
+  std::string text;
+  for (int i = 0; i < 1500; ++i) {
+    text += "paragraph " + std::to_string(i) + " of words that fill a line or two" + (i % 3 ? "\n" : "\r\n");
+    if (i == 700) {
+      for (int word = 0; word < 12000; ++word) text += "long ";
+      text += "end\n\n";
+    }
+  }
+  writeTextFile(home.file("text.txt"), text);
+  std::string file, pipe;
+  const std::string size = "--width 400 --height 600 ";
+  ASSERT_EQ(typeset(home, size + "'" + home.file("text.txt") + "' '" + home.file("file") + "'", &file), 0) << file;
+  ASSERT_EQ(runCommand("cat '" + home.file("text.txt") + "' | APP_HOME='" + home.path() + "' VELTRIX_RESOURCE_PATH='" +
+                           sourceDir() + "/resources/veltrix' " + qorExecutable() + " typeset --sheet '" +
+                           home.file("sheet.json") + "' " + size + "/dev/stdin '" + home.file("pipe") + "'",
+                       &pipe),
+            0)
+      << pipe;
+  const std::regex counts(R"((\d+) paragraphs, (\d+) lines, (\d+) pages in)");
+  std::smatch from_file, from_pipe;
+  ASSERT_TRUE(std::regex_search(file, from_file, counts)) << file;
+  ASSERT_TRUE(std::regex_search(pipe, from_pipe, counts)) << pipe;
+  EXPECT_EQ(from_file[1], "1501");
+  EXPECT_EQ(from_file.str(0), from_pipe.str(0));
+  const int pages = std::stoi(from_file[3]);
+  EXPECT_GT(pages, 60) << "the long paragraph takes pages of its own";
+  for (int page = 1; page <= pages; ++page) {
+    char name[32];
+    std::snprintf(name, sizeof name, "page-%04d.png", page);
+    EXPECT_EQ(readTextFile(home.file(std::string("file/") + name)), readTextFile(home.file(std::string("pipe/") + name)))
+        << name;
+  }
+}
+
 // Text whose paragraphs set nothing (blanks, a lone form feed) is one blank page.
 TEST(TypesetCommand, TextThatSetsNothingIsOneBlankPage) {
   for (const char* text : {"   \n", "\f\n"}) {

@@ -17,6 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "engine/base/RenderTarget.h"
 #include "engine/base/Bitmap.h"
 #include "engine/bitmap/PNG.h"
@@ -76,6 +80,102 @@ bool readNumber(const QorArguments& args, const char* option, uint64_t low, uint
 
 double milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
 
+// The paragraphs of a text file, its lines that are not empty: where each
+// begins and how long it is, all checked as UTF-8 when the file is opened.
+// A regular file's paragraphs are read again a window at a time as they are
+// laid out, so that what is held of a long text is a window's; the text of
+// anything else (a pipe) is held whole.
+class ParagraphFile {
+ public:
+  ParagraphFile() = default;
+  ParagraphFile(const ParagraphFile&) = delete;
+  ParagraphFile& operator=(const ParagraphFile&) = delete;
+  ~ParagraphFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  // "" once read, else why the text cannot be typeset.
+  std::string open(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return "cannot read " + path;
+    const bool held = !S_ISREG(st.st_mode);
+    std::string line;  // the start of a line whose end is not read yet
+    uint64_t offset = 0, line_number = 0;
+    std::string failure;
+    // A line from `begin`, without its line feed: kept unless it is empty.
+    auto take = [&](std::string_view text, uint64_t begin) {
+      ++line_number;
+      if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+      if (text.empty() || !failure.empty()) return;
+      if (!isValidUtf8(text)) failure = "line " + std::to_string(line_number) + " is not UTF-8";
+      offsets_.push_back(begin);
+      lengths_.push_back(text.size());
+    };
+    std::vector<char> block(size_t(64) << 10);
+    for (uint64_t line_begin = 0;;) {
+      const ssize_t n = ::read(fd_, block.data(), block.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return "cannot read " + path;
+      if (n == 0) break;
+      const std::string_view read(block.data(), size_t(n));
+      if (held) held_.insert(held_.end(), read.begin(), read.end());
+      for (size_t begin = 0;;) {
+        const size_t end = read.find('\n', begin);
+        if (end == std::string_view::npos) {
+          line.append(read.substr(begin));
+          break;
+        }
+        if (line.empty()) {
+          take(read.substr(begin, end - begin), line_begin);
+        } else {
+          line.append(read.substr(begin, end - begin));
+          take(line, line_begin);
+          line.clear();
+        }
+        begin = end + 1;
+        line_begin = offset + begin;
+      }
+      offset += uint64_t(n);
+      if (!failure.empty()) return failure;
+    }
+    if (!line.empty()) take(line, offset - line.size());
+    if (held) ::close(fd_), fd_ = -1;
+    return failure;
+  }
+
+  std::vector<uint64_t> lengths() const { return lengths_; }
+  uint64_t count() const { return offsets_.size(); }
+
+  // The text of paragraphs [first, first + count) into `text` and a view of
+  // each into `paragraphs`; false when the file cannot be read again.
+  bool read(uint64_t first, uint64_t count, std::string& text, std::vector<std::string_view>& paragraphs) const {
+    paragraphs.clear();
+    if (count == 0) return true;
+    const uint64_t begin = offsets_[first], end = offsets_[first + count - 1] + lengths_[first + count - 1];
+    const char* bytes = nullptr;
+    if (fd_ < 0) {
+      bytes = held_.data() + begin;
+    } else {
+      text.resize(end - begin);
+      for (uint64_t done = 0; done < text.size();) {
+        const ssize_t n = ::pread(fd_, text.data() + done, text.size() - done, off_t(begin + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;  // shorter than when it was opened
+        done += uint64_t(n);
+      }
+      bytes = text.data();
+    }
+    for (uint64_t k = first; k < first + count; ++k) paragraphs.emplace_back(bytes + (offsets_[k] - begin), lengths_[k]);
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+  std::vector<char> held_;
+  std::vector<uint64_t> offsets_, lengths_;
+};
+
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(kCommand);
   uint64_t width = 400, height = 600, scale = 1;
@@ -89,11 +189,6 @@ int run(const QorArguments& args) {
     return qorFailure(kName, "pages larger than 8192 pixels a side are not drawn");
   }
 
-  // Read once into a buffer of the file's size, let go once the entity holds the text.
-  std::vector<uint8_t> bytes;
-  if (!readWholeFile(args[0], bytes)) return qorFailure(kName, "cannot read " + args[0]);
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-
   QorStyles styles;
   styles.scale = scale;
   const std::string failure = qorBuildStyles(args.options, &styles);
@@ -103,37 +198,28 @@ int run(const QorArguments& args) {
   const bool latex = args.hasFlag("--latex");
 
   // The paragraphs: the file's lines that are not empty, all checked before any page is drawn.
-  std::vector<std::string_view> paragraphs;
-  std::vector<uint64_t> lengths;
-  uint64_t line_number = 0;
-  for (size_t begin = 0; begin < text.size();) {
-    size_t end = text.find('\n', begin);
-    if (end == std::string::npos) end = text.size();
-    std::string_view line(text.data() + begin, end - begin);
-    begin = end + 1;
-    ++line_number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty()) continue;
-    if (!isValidUtf8(line)) return qorFailure(kName, "line " + std::to_string(line_number) + " is not UTF-8");
-    paragraphs.push_back(line);
-    lengths.push_back(line.size());
-  }
-  if (paragraphs.empty()) return qorFailure(kName, "the text holds no paragraph");
+  ParagraphFile paragraphs;
+  if (std::string failure = paragraphs.open(args[0]); !failure.empty()) return qorFailure(kName, failure);
+  if (paragraphs.count() == 0) return qorFailure(kName, "the text holds no paragraph");
 
   const Clock::time_point start = Clock::now();
   // A window of the text at a time: a long text's whole layout would outweigh
   // every picture in flight. "layout" below is the first window's, after which
   // the pages are drawn.
   typesetter::PageWindows windows(
-      std::move(lengths), typesetter::PageWindows::kWindowLength,
+      paragraphs.lengths(), typesetter::PageWindows::kWindowLength,
       [&](uint64_t first, uint64_t count) -> std::shared_ptr<typesetter::Typesetter> {
+        std::string text;
+        std::vector<std::string_view> window;
+        if (!paragraphs.read(first, count, text, window)) return nullptr;
         model::Entity* entity = model::Entity::create_mutable(model::kEntityOptionTextInMemory);
         uint64_t bytes = 0;
-        for (uint64_t k = first; k < first + count; ++k) bytes += paragraphs[k].size();
+        for (const std::string_view paragraph : window) bytes += paragraph.size();
         // A UTF-8 byte never makes more than one UTF-16 unit.
         entity->reserve_text(bytes);
-        for (uint64_t k = first; k < first + count; ++k) {
-          const std::u16string units = utf8ToUtf16Lossy(paragraphs[k]);  // checked above
+        for (const std::string_view paragraph : window) {
+          // Checked when the file was opened; a file changed since reads lossily.
+          const std::u16string units = utf8ToUtf16Lossy(paragraph);
           entity->begin_paragraph(nullptr, model::kNone);
           entity->append_inline_text(classes, latex, units.data(), units.size());
           entity->end_paragraph();
@@ -298,7 +384,7 @@ int run(const QorArguments& args) {
   const uint64_t pages = windows.pages();
   const Clock::duration total = Clock::now() - start;
   std::printf("%llu paragraphs, %llu lines, %llu pages in %.1f ms (layout %.1f ms, pages %.1f ms)\n",
-              static_cast<unsigned long long>(paragraphs.size()), static_cast<unsigned long long>(lines.load()),
+              static_cast<unsigned long long>(paragraphs.count()), static_cast<unsigned long long>(lines.load()),
               static_cast<unsigned long long>(pages), milliseconds(total), milliseconds(layout_time),
               milliseconds(total - layout_time));
   return 0;
