@@ -14,8 +14,9 @@
 # Prints the median wall and CPU (user + system) seconds of $RUNS rounds
 # (default 5), the largest peak resident memory (/usr/bin/time), the ratios
 # ours / the peer's, and the machine's load and core count before and after;
-# then, in one table, each text's drawn ratios against what they should stay
-# within: memory at most twice the pager's, CPU time at most 1.1 times.
+# then, in one table, each text's drawn and layout ratios against what they
+# should stay within: memory at most 1.5 times the peer's, CPU time at most
+# equal, and the drawn wall time at most half.
 #
 # Texts: the bundled licence text repeated to 35 KB, 300 KB and 1 MB, the
 # Chinese essay repeated to 300 KB, and 100,000 paragraphs of a line or two.
@@ -87,13 +88,13 @@ summary() {
   echo "$(cut -d' ' -f1 "$times" | median) $(cut -d' ' -f2 "$times" | median) $(cut -d' ' -f3 "$times" | sort -g | tail -n 1)"
 }
 
-drawn_ratios=()
+bounded_ratios=()
 row() {
   local text="$1" kind="$2" ours="$3" theirs="$4" pages="$5" ow oc op tw tc tp
   read -r ow oc op < <(summary "$ours")
   read -r tw tc tp < <(summary "$theirs")
-  [ "$kind" != drawn ] ||
-    drawn_ratios+=("$text $(echo "$ow / $tw" | bc -l) $(echo "$oc / $tc" | bc -l) $(echo "$op / $tp" | bc -l)")
+  [ "$kind" = "cairo png" ] ||
+    bounded_ratios+=("$text $kind $(echo "$ow / $tw" | bc -l) $(echo "$oc / $tc" | bc -l) $(echo "$op / $tp" | bc -l)")
   printf '%-15s %6d %-9s %11s %8.3f %8.3f %5.2f %8.3f %8.3f %5.2f %7.1f %7.1f %5.2f\n' "$text" \
     "$(($(stat -c %s "$work/$text.txt") / 1024))" "$kind" "$pages" "$ow" "$tw" "$(echo "$ow / $tw" | bc -l)" \
     "$oc" "$tc" "$(echo "$oc / $tc" | bc -l)" "$(echo "$op / 1024" | bc -l)" "$(echo "$tp / 1024" | bc -l)" \
@@ -122,12 +123,13 @@ for text in "${texts[@]}"; do
 done
 echo "cores: $(usable_cpus); load after: $(uptime)"
 echo
-echo "drawn, qor / pager:"
-printf '%-15s %6s %6s %7s %s\n' text wall cpu memory " within"
-for ratios in "${drawn_ratios[@]}"; do
-  read -r text wall cpu memory <<<"$ratios"
+echo "qor / pager, drawn and layout:"
+printf '%-15s %-7s %6s %6s %7s %s\n' text compare wall cpu memory " within"
+for ratios in "${bounded_ratios[@]}"; do
+  read -r text kind wall cpu memory <<<"$ratios"
   within=""
-  [ "$(echo "$memory <= 2" | bc -l)" = 1 ] || within+=" memory over 2x"
-  [ "$(echo "$cpu <= 1.1" | bc -l)" = 1 ] || within+=" CPU over 1.1x"
-  printf '%-15s %6.2f %6.2f %7.2f %s\n' "$text" "$wall" "$cpu" "$memory" "${within:- yes}"
+  [ "$(echo "$memory <= 1.5" | bc -l)" = 1 ] || within+=" memory over 1.5x"
+  [ "$(echo "$cpu <= 1" | bc -l)" = 1 ] || within+=" CPU over 1x"
+  [ "$kind" != drawn ] || [ "$(echo "$wall <= 0.5" | bc -l)" = 1 ] || within+=" wall over 0.5x"
+  printf '%-15s %-7s %6.2f %6.2f %7.2f %s\n' "$text" "$kind" "$wall" "$cpu" "$memory" "${within:- yes}"
 done
