@@ -1,13 +1,16 @@
 // `qor render`: a works directory read as the reader reads it, every page of
 // every chapter drawn to a PNG file.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -20,6 +23,7 @@
 #include "data/LXWorks.h"
 #include "engine/bitmap/PNG.h"
 #include "platform/dispatch/PumpMain.h"
+#include "platform/dispatch/UsableProcessors.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -47,7 +51,10 @@ constexpr double kPageWaitSeconds = 60;
 // One page picture: the screen at its scale, filled with the theme's background.
 class PictureDrawable : public LXReaderDrawable {
  public:
-  explicit PictureDrawable(std::string path) : path_(std::move(path)) {}
+  // `ended` counts the pictures drawn, or given up, so far; shared, as a job
+  // may still draw once the command stopped waiting.
+  PictureDrawable(std::string path, std::shared_ptr<std::atomic<uint64_t>> ended)
+      : path_(std::move(path)), ended_(std::move(ended)) {}
   std::string renderingIdentifier() override { return path_; }
   void renderPage(const Ref<VXPage>& page, CGPoint point, VXImageAttachmentManager* images,
                   LXReaderTextSelectionMnemonicProvider*) override {
@@ -71,12 +78,14 @@ class PictureDrawable : public LXReaderDrawable {
       }
     }
     done_ = true;
+    ++*ended_;
   }
   bool done() const { return done_; }
   bool written() const { return written_; }
 
  private:
   std::string path_;
+  std::shared_ptr<std::atomic<uint64_t>> ended_;
   std::atomic<bool> done_{false};
   std::atomic<bool> written_{false};
 };
@@ -123,10 +132,15 @@ int run(const QorArguments& args) {
   if (!pumpMainUntil([&] { return counted.load(); }, kWaitCapSeconds))
     return qorFailure(kName, "the page count did not finish");
 
-  // Every page of every chapter goes to the rendering queue at once, which
-  // draws them on all cores; chapters are reported when all have been drawn.
-  // A page that cannot be made is announced instead of drawn; both end here.
+  // The pages go to the rendering queue a few at a time, as many as there are
+  // processors to draw them: each holds a picture of the screen and its
+  // compressed copy while it is drawn, and the queue's pool, seeing its jobs
+  // run long, would otherwise grow to four workers a processor, a long
+  // chapter's pages drawn some sixty at once in half a gigabyte. A page that
+  // cannot be made is announced instead of drawn; both end here, and chapters
+  // are reported when all have been drawn.
   std::vector<std::atomic<uint64_t>> failed(chapters);
+  const auto drawn = std::make_shared<std::atomic<uint64_t>>(0);
   auto observer = [&](const Ref<NSNotification>& notification) {
     const Value* chapter = notification->userInfo().find(LXReaderContextChapterIndexUserInfoKey);
     if (chapter != nullptr && chapter->asUInt64() < chapters) ++failed[chapter->asUInt64()];
@@ -137,7 +151,7 @@ int run(const QorArguments& args) {
                                                      LXReaderContextDidEncounterMalformedChapterCacheNotification);
   std::vector<LXReaderContextChapterStatus> statuses(chapters);
   std::vector<std::vector<Ref<PictureDrawable>>> drawables(chapters);
-  uint64_t total = 0;
+  std::vector<std::pair<uint64_t, uint64_t>> order;  // chapter, page
   for (uint64_t i = 0; i < chapters; ++i) {
     statuses[i] = context->statusForChapterAtIndex(i);
     if (statuses[i] != LXReaderContextChapterStatusReady) continue;
@@ -146,23 +160,31 @@ int run(const QorArguments& args) {
       char name[64];
       std::snprintf(name, sizeof name, "c%02llu-p%03llu.png", static_cast<unsigned long long>(i),
                     static_cast<unsigned long long>(p + 1));
-      drawables[i].push_back(std::make_shared<PictureDrawable>((fs::path(out) / name).string()));
-      context->renderPage(p, i, drawables[i].back());
+      drawables[i].push_back(std::make_shared<PictureDrawable>((fs::path(out) / name).string(), drawn));
+      order.emplace_back(i, p);
     }
-    total += count;
   }
+  const uint64_t total = order.size();
   auto ended = [&] {
-    uint64_t done = 0;
-    for (uint64_t i = 0; i < chapters; ++i) {
-      done += failed[i].load();
-      for (const auto& drawable : drawables[i]) done += drawable->done();
-    }
+    uint64_t done = drawn->load();
+    for (uint64_t i = 0; i < chapters; ++i) done += failed[i].load();
     return done;
+  };
+  const uint64_t inFlight = std::max<size_t>(1, usableProcessorCount());
+  uint64_t next = 0;
+  auto feed = [&] {
+    for (const uint64_t done = ended(); next < total && next < done + inFlight; ++next) {
+      const auto [chapter, page] = order[next];
+      context->renderPage(page, chapter, drawables[chapter][page]);
+    }
   };
   // The wait ends when every page has ended, or when none has for a while.
   bool finished = false;
   for (uint64_t before = ended(); !finished;) {
-    finished = pumpMainUntil([&] { return ended() >= total; }, kPageWaitSeconds);
+    finished = pumpMainUntil([&] {
+      feed();
+      return ended() >= total;
+    }, kPageWaitSeconds);
     const uint64_t now = ended();
     if (now == before) break;
     before = now;
