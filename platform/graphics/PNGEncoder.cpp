@@ -72,6 +72,9 @@ void filterRow(const uint8_t* row, const uint8_t* above, size_t rowBytes, uint8_
   std::memcpy(out + 1, row, rowBytes);
 }
 
+// The least room the compressed picture is first given.
+constexpr size_t kFirstRoom = size_t(64) << 10;
+
 struct FreeCompressor {
   void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
 };
@@ -147,10 +150,17 @@ std::vector<uint8_t> encode(const PNGPixels& pixels, uint8_t* writable) {
     above = row;
   }
 
+  // Room for a picture that compresses to an eighth first, as pages of text do
+  // many times over, and only then for the most it may take: room kept for
+  // the most would be as large as the picture in every thread that writes.
   const size_t bound = libdeflate_zlib_compress_bound(state.compressor.get(), filteredSize);
-  uint8_t* compressed = state.compressed.take(bound);
-  const size_t compressedSize =
-      libdeflate_zlib_compress(state.compressor.get(), filtered, filteredSize, compressed, bound);
+  size_t room = std::min(bound, std::max(filteredSize / 8, kFirstRoom));
+  uint8_t* compressed = state.compressed.take(room);
+  size_t compressedSize = libdeflate_zlib_compress(state.compressor.get(), filtered, filteredSize, compressed, room);
+  if (compressedSize == 0 && room < bound) {
+    compressed = state.compressed.take(room = bound);
+    compressedSize = libdeflate_zlib_compress(state.compressor.get(), filtered, filteredSize, compressed, room);
+  }
   state.filtered.trim();
   if (compressedSize == 0) {
     state.compressed.trim();
