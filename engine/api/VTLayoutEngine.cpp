@@ -239,7 +239,7 @@ uint64_t VTLayoutEngineGetNumberOfPages(VTLayoutEngine* engine) { return typeset
 
 VTPage* VTLayoutEngineCreatePageAtIndex(VTLayoutEngine* engine, uint64_t page_index) {
   VTLayoutEngine& checked_engine = checked(engine);
-  std::lock_guard<veltrix::utility::SpinLock> hold(checked_engine.page_lock);
+  std::lock_guard<std::mutex> hold(checked_engine.page_lock);
   const Typesetter& typesetter = checked_engine.typesetter();
   if (page_index >= typesetter.number_of_pages()) {
     warn(kOutOfRange);

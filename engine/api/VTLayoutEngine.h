@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "engine/api/VTGeometry.h"
-#include "engine/base/SpinLock.h"
 #include "engine/base/VTObject.h"
 #include "engine/model/VTEntity.h"
 #include "engine/model/VTStyleSheet.h"
@@ -34,7 +34,9 @@ class VTLayoutEngine final : public VTObject {
 
   double backing_scale = 1.0;
   // Held while a page is built, so pages of one engine are built one at a time.
-  veltrix::utility::SpinLock page_lock;
+  // A mutex, not a spin lock: building a page may break a long paragraph for
+  // seconds, which the threads waiting for the next page would spend spinning.
+  std::mutex page_lock;
 
  private:
   veltrix::model::Entity& entity_;
