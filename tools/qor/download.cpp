@@ -8,7 +8,6 @@
 #include "data/LXDownloadManager.h"
 #include "data/LXLocalShelfManager.h"
 #include "data/LXWorks.h"
-#include "foundation/ZKStringUtilities.h"
 #include "net/kit/ZKNetworkReachability.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -68,24 +67,18 @@ class ProgressPrinter {
 };
 
 int download(const QorArguments& args) {
-  uint64_t worksID = 0;
-  if (args.size() != 1 || !zk_scanUnsignedIntegerValue(args[0], &worksID) || worksID == 0)
-    return qorFailure(kName, "give one WORKS_ID, a number above 0");
+  // The usage took one works id, --decline only with --cellular, a byte count.
+  const uint64_t worksID = *unsignedArgument(args[0]);
   const bool cellular = args.hasFlag("--cellular");
   const bool decline = args.hasFlag("--decline");
-  if (decline && !cellular) return qorFailure(kName, "--decline answers the cellular question: give --cellular too");
   std::optional<uint64_t> cancelAfter;
-  if (auto given = args.options.find("--cancel-after"); given != args.options.end()) {
-    uint64_t bytes = 0;
-    if (!zk_scanUnsignedIntegerValue(given->second, &bytes)) return qorFailure(kName, "--cancel-after takes a byte count");
-    cancelAfter = bytes;
-  }
+  if (auto given = args.options.find("--cancel-after"); given != args.options.end()) cancelAfter = unsignedArgument(given->second);
 
   QorUserRuntime runtime;
   Ref<LXAppContext> context = runtime.context();
   Ref<LXDownloadManager> manager = context->downloadManager();
   if (context->userID() == 0 || !manager)
-    return qorFailure(kName, notSignedIn(context, "no user is signed in (qor login first)"));
+    return qorFailure(kName, notSignedIn(context));
 
   ZKNetworkReachability::sharedReachability()->_updateReachabilityFlags(cellular ? kCellularFlags : kWiFiFlags);
   manager->setCellularQuestionPresenter([decline](const Ref<LXDownloadCellularQuestion>& question) {

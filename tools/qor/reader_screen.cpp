@@ -639,7 +639,7 @@ int run(const QorArguments& args);
 const QorCommand& command() {
   static const QorCommand c{
       "read",
-      "BOOK_DIR | --works ID [--location C,B,O,B2,O2] [--chapter-id N] [--loading-phases]  --shots DIR "
+      "(BOOK_DIR | --works WORKS_ID [--location C,B,O,B2,O2] [--chapter-id N] [--loading-phases]) --shots DIR "
       "[--device PROFILE] [--size small|medium|large|xlarge] [--theme light|dark] [--script FILE]",
       "Open a works directory in the reader screen (caches under APP_HOME), or with --works a works of the user "
       "signed in with `qor login` in the app's reader screen (downloaded from QOR_SERVER when missing, the loading "
@@ -727,7 +727,7 @@ int runWorks(const QorArguments& args) {
 
   QorUserRuntime runtime;
   if (!runtime.shelf())
-    return qorFailure(kName, notSignedIn(runtime.context(), "not signed in: sign in with `qor login`"));
+    return qorFailure(kName, notSignedIn(runtime.context()));
   LXReaderContext::setPersistentContentStyleType(options.size);
   LXReaderContext::setPersistentThemeStyleType(options.theme);
   qorRegisterApp();

@@ -80,7 +80,6 @@ bool runRound(const Ref<LXSyncManager>& manager, uint64_t queriesBefore, bool as
 
 int sync(const QorArguments& args) {
   static const char* kName = "sync";
-  if (!args.empty()) return qorFailure(kName, "takes no arguments");
   double interval = 0;
   if (auto watch = args.options.find("--watch"); watch != args.options.end()) {
     if (!zk_scanCGFloatValue(watch->second, &interval) || !(interval >= 1 && interval <= 86400))
@@ -91,7 +90,7 @@ int sync(const QorArguments& args) {
   // Restoring the session sets up the runtime, whose manager starts its first round at once.
   context->restorePreviousAPISession();
   auto manager = context->syncManager();
-  if (!manager) return qorFailure(kName, notSignedIn(context, "not signed in"));
+  if (!manager) return qorFailure(kName, notSignedIn(context));
   // Nothing is merged or uploaded before the change query's reply reaches this thread.
   before = Snapshot::take();
   // The first round's operations count from the manager's start.
