@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -31,7 +32,7 @@ const NumberKind kNumberKinds[] = {
     {" OFF O1 O2 ", "an offset", 0, kInt64Max},
     {" N ", "a whole number", 0, std::numeric_limits<uint64_t>::max()},
     {" BYTES ", "a byte count", 0, kInt64Max},
-    {" SIZE ", "a size in points", 1, 100000},
+    {" SIZE ", "a size in points", 1, std::numeric_limits<uint64_t>::max()},
 };
 
 const NumberKind* numberKind(const std::string& placeholder) {
@@ -144,6 +145,24 @@ class Parser {
     return root;
   }
 
+  // For each option, the option its part of the usage needs first ("--code"
+  // needs "--outcome" in "[--outcome NAME [--code N]]").
+  static void companions(const Node& node, const std::string& inherited, std::map<std::string, std::string>& out) {
+    if (node.kind == Node::option) {
+      if (!inherited.empty() && inherited != node.name) out.emplace(node.name, inherited);
+      return;
+    }
+    std::string head = inherited;
+    if (node.kind == Node::sequence)
+      for (const Node& child : node.children)
+        if (child.kind == Node::option) {
+          head = child.name;
+          break;
+        }
+    for (const Node& child : node.children)
+      companions(child, child.kind == Node::option && child.name == head ? inherited : head, out);
+  }
+
  private:
   bool at(const char* token) const { return next_ < tokens_.size() && tokens_[next_] == token; }
   bool atEnd() const { return next_ >= tokens_.size() || at("]") || at(")") || at("|"); }
@@ -233,6 +252,7 @@ void optionValues(const Node& node, std::vector<std::pair<std::string, std::stri
 class Matcher {
  public:
   Matcher(const QorArguments& args, const Node& root) : operands_(args), root_(root) {
+    Parser::companions(root, "", companions_);
     for (const auto& [name, value] : args.options) given_.insert(name);
     given_.insert(args.flags.begin(), args.flags.end());
     // An option the usage leaves out goes with anything.
@@ -248,11 +268,15 @@ class Matcher {
  private:
   using Next = std::function<bool(size_t, const std::set<std::string>&)>;
 
-  // Later words refused rank above earlier ones; at one word, the rank says which tells more.
+  // The way that took more of the line (operands and options) tells more; at
+  // one length, the rank says which refusal does.
   enum Rank { extraWord, wrongKeyword, missingWord, wrongNumber, optionOutOfPlace };
 
-  void refuse(size_t at, Rank rank, const std::string& text) {
-    const long score = static_cast<long>(at) * 8 + rank;
+  static long scoreOf(size_t at, const std::set<std::string>& claimed, Rank rank) {
+    return static_cast<long>(at + claimed.size()) * 8 + rank;
+  }
+
+  void refuse(long score, const std::string& text) {
     if (score > bestScore_) {
       bestScore_ = score;
       best_ = text;
@@ -260,10 +284,10 @@ class Matcher {
     }
   }
 
-  void refuseKeyword(size_t at, const std::vector<std::string>& choices) {
-    const Rank rank = at < operands_.size() ? wrongKeyword : missingWord;
-    const long score = static_cast<long>(at) * 8 + rank;
-    if (score < bestScore_) return;
+  void refuseKeyword(size_t at, const std::set<std::string>& claimed, const std::vector<std::string>& choices) {
+    const long score = scoreOf(at, claimed, at < operands_.size() ? wrongKeyword : missingWord);
+    // At a tie the first refusal stands, unless it named keywords too.
+    if (score < bestScore_ || (score == bestScore_ && keywords_.empty())) return;
     if (score > bestScore_) keywords_.clear();
     for (const std::string& choice : choices)
       if (std::find(keywords_.begin(), keywords_.end(), choice) == keywords_.end()) keywords_.push_back(choice);
@@ -276,13 +300,16 @@ class Matcher {
 
   bool done(size_t at, const std::set<std::string>& claimed) {
     if (at < operands_.size()) {
-      refuse(at, extraWord, "extra operand '" + operands_[at] + "'");
+      refuse(scoreOf(at, claimed, extraWord), "extra operand '" + operands_[at] + "'");
       return false;
     }
     for (const std::string& name : given_)
       if (!claimed.count(name)) {
-        refuse(at, optionOutOfPlace,
-               claimed.empty() ? name + " does not apply here" : name + " does not go with " + *claimed.begin());
+        auto companion = companions_.find(name);
+        refuse(scoreOf(at, claimed, optionOutOfPlace),
+               companion != companions_.end() && !given_.count(companion->second) ? name + " goes with " + companion->second
+               : claimed.empty() ? name + " does not apply here"
+                                 : name + " does not go with " + *claimed.begin());
         return false;
       }
     return true;
@@ -294,12 +321,12 @@ class Matcher {
     switch (node.kind) {
       case Node::operand: {
         if (at >= operands_.size()) {
-          refuse(at, missingWord, "missing " + node.name);
+          refuse(scoreOf(at, claimed, missingWord), "missing " + node.name);
           return false;
         }
         for (size_t end = at; end < operands_.size() && (end == at || node.repeats); ++end) {
           if (std::string refused = numberRefusal(node.name, operands_[end]); !refused.empty()) {
-            refuse(end, wrongNumber, refused);
+            refuse(scoreOf(end, claimed, wrongNumber), refused);
             return false;
           }
           if (next(end + 1, claimed)) return true;
@@ -309,14 +336,14 @@ class Matcher {
       case Node::keyword: {
         if (at >= operands_.size() ||
             std::find(node.choices.begin(), node.choices.end(), operands_[at]) == node.choices.end()) {
-          refuseKeyword(at, node.choices);
+          refuseKeyword(at, claimed, node.choices);
           return false;
         }
         return next(at + 1, claimed);
       }
       case Node::option: {
         if (!given_.count(node.name)) {
-          refuse(at, missingWord,
+          refuse(scoreOf(at, claimed, missingWord),
                  trigger.empty() || trigger == node.name ? "missing " + node.name + (node.value.empty() ? "" : " " + node.value)
                                                          : trigger + " goes with " + node.name);
           return false;
@@ -365,6 +392,7 @@ class Matcher {
   const std::vector<std::string>& operands_;
   const Node& root_;
   std::set<std::string> given_;
+  std::map<std::string, std::string> companions_;
   long bestScore_ = -1;
   std::string best_ = "the arguments do not fit the usage";
   std::vector<std::string> keywords_;

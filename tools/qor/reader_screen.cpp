@@ -664,10 +664,8 @@ std::string readSessionOptions(const QorArguments& args, ReaderBookOptions& opti
 }
 
 int run(const QorArguments& args) {
+  // The usage lets the works' own options through with --works only.
   if (args.options.count("--works")) return runWorks(args);
-  for (const char* worksOnly : {"--location", "--chapter-id", "--loading-phases"})
-    if (args.options.count(worksOnly) || args.hasFlag(worksOnly))
-      return qorFailure(kName, std::string(worksOnly) + " goes with --works");
   if (args.size() != 1 || !args.options.count("--shots")) return qorUsageError(command());
   const fs::path book = fs::absolute(args[0]).lexically_normal();
   const std::string shots = args.options.at("--shots");
@@ -702,7 +700,7 @@ std::string worksRouteParams(const QorArguments& args, Value& params) {
     // The route keeps one value a key: the location travels as its text.
     const Value text(it->second);
     if (!LXExtendedReaderRouteLocation(Value::dictionary({{"location", text}})))
-      return "--location wants five whole numbers C,B,O,B2,O2";
+      return "'" + it->second + "' is not five whole numbers C,B,O,B2,O2 (--location)";
     params.set("location", text);
   }
   if (auto it = args.options.find("--chapter-id"); it != args.options.end()) {
@@ -716,7 +714,8 @@ std::string worksRouteParams(const QorArguments& args, Value& params) {
 int runWorks(const QorArguments& args) {
   if (!args.empty() || !args.options.count("--shots")) return qorUsageError(command());
   Value params;
-  if (std::string error = worksRouteParams(args, params); !error.empty()) return qorFailure(kName, error);
+  if (std::string error = worksRouteParams(args, params); !error.empty()) return qorMisuse(kName, error);
+  if (std::string missing = missingReaderResources(); !missing.empty()) return qorFailure(kName, missing);
   ReaderBookOptions options;
   std::ifstream script;
   if (std::string error = readSessionOptions(args, options, script); !error.empty()) return qorFailure(kName, error);

@@ -83,7 +83,7 @@ int sync(const QorArguments& args) {
   double interval = 0;
   if (auto watch = args.options.find("--watch"); watch != args.options.end()) {
     if (!zk_scanCGFloatValue(watch->second, &interval) || !(interval >= 1 && interval <= 86400))
-      return qorFailure(kName, "--watch takes SECONDS from 1 to 86400");
+      return qorMisuse(kName, "'" + watch->second + "' is not SECONDS from 1 to 86400 (--watch)");
   }
   auto context = LXAppContext::sharedContext();
   Snapshot before;
