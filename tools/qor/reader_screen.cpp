@@ -693,9 +693,8 @@ int run(const QorArguments& args) {
 
 // The route's parameters from the options; "" or the message.
 std::string worksRouteParams(const QorArguments& args, Value& params) {
-  std::optional<uint64_t> works = unsignedArgument(args.options.at("--works"));
-  if (!works || *works == 0) return "'" + args.options.at("--works") + "' is not a works id (a whole number from 1)";
-  params = Value::dictionary({{"worksID", Value(*works)}});
+  // The usage took a works id and a whole number of --chapter-id.
+  params = Value::dictionary({{"worksID", Value(*unsignedArgument(args.options.at("--works")))}});
   if (auto it = args.options.find("--location"); it != args.options.end()) {
     // The route keeps one value a key: the location travels as its text.
     const Value text(it->second);
@@ -704,9 +703,7 @@ std::string worksRouteParams(const QorArguments& args, Value& params) {
     params.set("location", text);
   }
   if (auto it = args.options.find("--chapter-id"); it != args.options.end()) {
-    std::optional<uint64_t> chapter = unsignedArgument(it->second);
-    if (!chapter) return "--chapter-id wants a whole number";
-    params.set("chapterID", Value(*chapter));
+    params.set("chapterID", Value(*unsignedArgument(it->second)));
   }
   return {};
 }
