@@ -468,11 +468,13 @@ void LXAPISession::authenticateWithURLRequest(std::optional<NSURLRequest> reques
         if (!granted) {
           self->leaveAuthenticationWithStatus(LXAPISessionStatusExpired);
           // A reply without a user or a token grants nothing, whatever its status.
-          auto oauthError = NSError::create(
-              LXAPISessionOAuthErrorDomain, error ? oauthCode(response, reply) : 0,
-              Value::dictionary({{NSLocalizedDescriptionKey, error ? "The sign-in was refused."
-                                                                   : "The sign-in reply grants no user."}}),
-              error);
+          Value userInfo = Value::dictionary({{NSLocalizedDescriptionKey, error ? "The sign-in was refused."
+                                                                                : "The sign-in reply grants no user."}});
+          // The server's own words say why ("wrong user name or password").
+          if (const std::string* reason = reply.isDictionary() ? reply["message"].stringIf() : nullptr)
+            userInfo.set(NSLocalizedFailureReasonErrorKey, *reason);
+          auto oauthError = NSError::create(LXAPISessionOAuthErrorDomain, error ? oauthCode(response, reply) : 0,
+                                            userInfo, error);
           HVKLogger::sharedLogger()->logWithLevel(4, "Sign-in failed: %s", oauthError->description().c_str());
           if (failure) DispatchQueue::main()->async([failure, oauthError] { failure(oauthError); });
           return;

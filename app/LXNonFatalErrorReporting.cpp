@@ -117,8 +117,9 @@ void taskDidComplete(const Ref<NSNotification>& notification) {
   Value report = LXNonFatalErrorReportForTask(*task, reply, errorObject->error());
   std::string reason = NSJSONSerialization::dataWithJSONObject(report).value_or(std::string());
 
-  HVKLogger::sharedLogger()->logWithLevel(3, "!!! ZKNonFatal: %s (%s)", LXNonFatalErrorURLSessionTaskFailure,
-                                          reason.c_str());
+  // A failed request is its caller's to tell in words; the dump is for the log.
+  HVKLogger::sharedLogger()->logToFilesWithLevel(3, "!!! ZKNonFatal: %s (%s)", LXNonFatalErrorURLSessionTaskFailure,
+                                                 reason.c_str());
   Value tracking;
   tracking.set(LXNonFatalErrorNameKey, LXNonFatalErrorURLSessionTaskFailure);
   tracking.set(LXNonFatalErrorReasonKey, reason);

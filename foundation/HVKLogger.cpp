@@ -108,6 +108,17 @@ void HVKLogger::logWithLevelArguments(unsigned level, const char* format, va_lis
   write(level, formatMessage(format, arguments), client);
 }
 
+void HVKLogger::logToFilesWithLevel(unsigned level, const char* format, ...) {
+  if (!isEnabled() || !(loggingMask() & (uint64_t{1} << (level % 32)))) return;
+  va_list arguments;
+  va_start(arguments, format);
+  std::string message = formatMessage(format, &arguments);
+  va_end(arguments);
+  HVKLoggerTSD* client = tsd();
+  std::lock_guard lock(mutex_);
+  write(level, message, client, false);
+}
+
 HVKLoggerTSD* HVKLogger::tsd() {
   if (auto* client = static_cast<HVKLoggerTSD*>(pthread_getspecific(threadKey_))) return client;
   auto* client = new HVKLoggerTSD(this, facility_);
@@ -128,7 +139,7 @@ void HVKLogger::destroyThreadClient(void* value) {
   delete client;
 }
 
-void HVKLogger::write(unsigned level, const std::string& message, HVKLoggerTSD* client) {
+void HVKLogger::write(unsigned level, const std::string& message, HVKLoggerTSD* client, bool toStandardError) {
   if (level > 7) level = 4;
   ::syslog(LOG_USER | static_cast<int>(level), "%s %s", client->clientIdentifier().c_str(), message.c_str());
 
@@ -138,7 +149,7 @@ void HVKLogger::write(unsigned level, const std::string& message, HVKLoggerTSD* 
   localtime_r(&now, &tm);
   std::strftime(stamp, sizeof stamp, "%b %e %H:%M:%S", &tm);
   std::string line = std::string(stamp) + " " + client->clientIdentifier() + " <" + kLevelNames[level] + ">: " + message + "\n";
-  writeLogLine(STDERR_FILENO, line);
+  if (toStandardError) writeLogLine(STDERR_FILENO, line);
   for (auto& [path, fd] : fileHandles_) writeLogLine(fd, line);
 }
 

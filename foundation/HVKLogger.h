@@ -39,6 +39,9 @@ class HVKLogger : public NSObject {
   void logWithLevel(unsigned level, const char* format, ...) __attribute__((format(printf, 3, 4)));
   // With no argument list the format is written as it stands, percent signs included.
   void logWithLevelArguments(unsigned level, const char* format, va_list* arguments);
+  // The same to the system log and the files alone, for reports too long for
+  // a terminal (a failed request's headers and reply).
+  void logToFilesWithLevel(unsigned level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
   // "<temporary directory>/Logs"
   std::string directoryPathForDefaultFile() const;
@@ -57,7 +60,7 @@ class HVKLogger : public NSObject {
   HVKLoggerTSD* tsd();
   // Thread-exit destructor of a thread's client.
   static void destroyThreadClient(void* client);
-  void write(unsigned level, const std::string& message, HVKLoggerTSD* client);
+  void write(unsigned level, const std::string& message, HVKLoggerTSD* client, bool toStandardError = true);
 
   std::atomic<bool> enabled_{false};
   std::atomic<uint64_t> loggingMask_{255};

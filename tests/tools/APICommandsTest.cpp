@@ -76,17 +76,18 @@ TEST_F(APICommandsTest, AnonymousLoginAndMisuse) {
   struct Case {
     const char* arguments;
     const char* message;
+    int status = 2;
   } cases[] = {
-      {"login", "give --user NAME --password-stdin"},
-      {"login --user reader --anonymous", "give --user NAME --password-stdin"},
-      {"login --user reader --password-stdin < /dev/null", "sign-in failed: com.halvik.read.oauth 120"},
-      {"api --session ../../etc GET people", "the session is an identifier"},
-      {"api PATCH people", "METHOD is one of"},
-      {"api POST people '{broken'", "the parameters are not JSON"},
+      {"login", "missing --user NAME"},
+      {"login --user reader --anonymous", "--user does not go with --anonymous"},
+      {"login --user reader --password-stdin < /dev/null", "qor login: the sign-in was refused", 1},
+      {"api --session ../../etc GET people", "'../../etc' is not a session identifier"},
+      {"api PATCH people", "'PATCH' is not GET, POST, PUT or DELETE"},
+      {"api POST people '{broken'", "'{broken' is not JSON"},
   };
   for (const auto& c : cases) {
     std::string output = qor(c.arguments, &status);
-    EXPECT_NE(status, 0) << c.arguments;
+    EXPECT_EQ(status, c.status) << c.arguments;
     EXPECT_NE(output.find(c.message), std::string::npos) << c.arguments << ": " << output;
   }
 }

@@ -76,20 +76,21 @@ TEST(AccountCommandsTest, LoginRefusesMixedOrUnknownWays) {
   struct Case {
     const char* arguments;
     const char* message;
+    int status = 2;
   } cases[] = {
-      {"login", "give --user NAME"},
-      {"login --anonymous --user reader --password-stdin", "give --user NAME"},
-      {"login --user reader", "give --user NAME"},
-      {"login --openid x", "give --user NAME"},
-      {"login --openid x --openid-type 7", "--openid-type is 110"},
-      {"api --session ../x GET people", "the session is an identifier"},
-      {"api GET people", "no session"},
-      {"whoami extra", "takes no arguments"},
+      {"login", "missing --user NAME"},
+      {"login --anonymous --user reader --password-stdin", "--anonymous does not go with --password-stdin"},
+      {"login --user reader", "missing --password-stdin"},
+      {"login --openid x", "missing --openid-type"},
+      {"login --openid x --openid-type 7", "'7' is not 110 (WeChat) or 104 (Weibo)"},
+      {"api --session ../x GET people", "'../x' is not a session identifier"},
+      {"api GET people", "qor api: not signed in", 1},
+      {"whoami extra", "extra operand 'extra'"},
   };
   for (const Case& c : cases) {
     int status = 0;
     std::string output = runQor(c.arguments, &status);
-    EXPECT_NE(status, 0) << c.arguments;
+    EXPECT_EQ(status, c.status) << c.arguments;
     EXPECT_TRUE(has(output, c.message)) << c.arguments << ": " << output;
   }
 }
@@ -107,7 +108,7 @@ TEST(AccountCommandsTest, AFailedSignInKeepsTheSession) {
   ASSERT_EQ(status, 0);
   std::string failed = runQor("login --user reader --password-stdin < " + dir.file("wrong"), &status);
   EXPECT_NE(status, 0);
-  EXPECT_TRUE(has(failed, "com.halvik.read.oauth 120")) << failed;
+  EXPECT_TRUE(has(failed, "qor login: the sign-in was refused: wrong user name or password\n")) << failed;
   EXPECT_TRUE(has(runQor("session", &status), "identifier: " + id));
 }
 

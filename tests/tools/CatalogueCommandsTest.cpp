@@ -54,9 +54,9 @@ TEST_F(CatalogueCommandsTest, BuyThenTheLibraryOfAnotherProcessListsIt) {
   std::string after = qor("library");
   EXPECT_TRUE(contains(after, "A Priced Novel")) << after;
   EXPECT_TRUE(contains(qor("profile 4"), "owned, price 6.00"));
-  // Bought twice: the server refuses, the command fails.
+  // Bought twice: the server refuses, the command fails saying why in one line.
   std::string again = qor("buy 4", 1);
-  EXPECT_TRUE(contains(again, "HTTP 400")) << again;
+  EXPECT_EQ(again, "qor buy: the server refused it (HTTP 400): already owned\n");
 }
 
 TEST_F(CatalogueCommandsTest, ProfilesSearchGiftsAndReviews) {
@@ -85,13 +85,21 @@ TEST_F(CatalogueCommandsTest, ProfilesSearchGiftsAndReviews) {
   EXPECT_TRUE(contains(review, "notification LXTeleportDidAddReview")) << review;
   EXPECT_TRUE(contains(qor("profile 1"), "works: 1 \"The Harbour and the Garden\", general, owned, price 12.99"));
 
-  // An id past the 64-bit range is refused, not read as another id. A money
-  // command's misuse exits 2, apart from the 1 of a refused purchase.
-  const std::pair<const char*, int> misuses[] = {
-      {"review 1 --rating 6 x", 1}, {"gift 1 --quantity 0", 2}, {"profile x", 1}, {"buy", 2},
-      {"buy 18446744073709551616", 2}, {"gift 1 --quantity 99999999999999999999", 2}, {"gift x --quantity 1", 2}};
-  for (const auto& [misuse, status] : misuses) EXPECT_TRUE(contains(qor(misuse, status), "give")) << misuse;
-  EXPECT_TRUE(contains(qor("credits extra", 2), "takes no operands"));
+  // An id past the 64-bit range is refused, not read as another id; each
+  // misuse names the word refused.
+  const std::pair<const char*, const char*> misuses[] = {
+      {"review 1 --rating 6 x", "'6' is not a rating"},
+      {"review 1 --rating 3 ''", "the review's text is empty"},
+      {"gift 1 --quantity 0", "'0' is not a number of copies"},
+      {"profile x", "'x' is not a works id"},
+      {"buy", "missing WORKS_ID"},
+      {"buy 18446744073709551616", "'18446744073709551616' is not a works id"},
+      {"gift 1 --quantity 99999999999999999999", "'99999999999999999999' is not a whole number (--quantity)"},
+      {"gift x --quantity 1", "'x' is not a works id"},
+      {"credits extra", "extra operand 'extra'"},
+      {"credits --code 3", "--code goes with --pay"},
+      {"credits --pay p --code 3", "--code goes with --outcome"}};
+  for (const auto& [misuse, message] : misuses) EXPECT_TRUE(contains(qor(misuse, 2), message)) << misuse;
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST_F(DownloadCommandsTest, WorksPrintsWhatTheUserHasInstalled) {
   int status = -1;
   std::string output = runQor("works 1", &status);
   EXPECT_EQ(status, 1);
-  EXPECT_NE(output.find("no user is signed in"), std::string::npos) << output;
+  EXPECT_NE(output.find("not signed in"), std::string::npos) << output;
 
   login();
   output = runQor("works 1", &status);
@@ -126,7 +126,7 @@ TEST_F(DownloadCommandsTest, DownloadFetchesInstallsAndTheReaderRendersIt) {
   int status = -1;
   std::string output = runQor("download 1", &status);
   EXPECT_EQ(status, 1);
-  EXPECT_NE(output.find("no user is signed in"), std::string::npos) << output;
+  EXPECT_NE(output.find("not signed in"), std::string::npos) << output;
 
   login();
   // The sample book is small: over cellular it downloads without a question. A
@@ -161,8 +161,38 @@ TEST_F(DownloadCommandsTest, DownloadFetchesInstallsAndTheReaderRendersIt) {
 
   for (const char* arguments : {"download", "download 0", "download 1 --decline", "download 1 --cancel-after x"}) {
     output = runQor(arguments, &status);
-    EXPECT_NE(status, 0) << arguments;
+    EXPECT_EQ(status, 2) << arguments;
   }
+}
+
+// A works the server does not have is refused in one sentence and leaves the
+// shelf as it was, without an item in error.
+TEST_F(DownloadCommandsTest, AWorksTheServerLacksLeavesTheShelfAsItWas) {
+  login();
+  std::string output;
+  int status = runCommand(qorExecutable() + " download 999999 2> " + dir_.file("stderr"), &output);
+  EXPECT_EQ(status, 1) << output;
+  EXPECT_NE(output.find("state: none (not on the shelf)\n"), std::string::npos) << output;
+  EXPECT_EQ(readTextFile(dir_.file("stderr")),
+            "qor download: works 999999 cannot be downloaded: the server refused it (HTTP 404): no such works\n");
+  EXPECT_EQ(runQor("shelf", &status), "");
+  EXPECT_EQ(status, 0);
+}
+
+// Bytes that all came before the count was seen are installed, not left
+// half-stopped: the shelf and the works agree.
+TEST_F(DownloadCommandsTest, ACancelAfterEveryByteIsInFinishes) {
+  login();
+  int status = -1;
+  std::string output = runQor("download 1 --cancel-after 1", &status);
+  EXPECT_EQ(status, 0) << output;
+  const bool paused = output.find("cancel: after ") != std::string::npos;
+  // A slow machine may see the first bytes before the last; then the run pauses.
+  EXPECT_NE(output.find(paused ? "outcome: paused\nstate: 3 (paused)\n" : "outcome: finished\nstate: 0 (downloaded)\nstatus: 1\n"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(runQor("shelf", &status),
+            std::string("1 ") + (paused ? "paused" : "downloaded") + " The Harbour and the Garden\n");
 }
 
 // Every works a reader owns downloads to the shelf and opens under its own
@@ -267,10 +297,12 @@ TEST_F(HeldDownloadCommandsTest, ACancelledDownloadKeepsItsBytesAndTheNextRunRes
   login();
   int status = -1;
   std::string output = runQor("download 1 --cancel-after " + std::to_string(kHeldBytes), &status);
-  EXPECT_EQ(status, 1) << output;
+  EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("cancel: after 4096 bytes\n"), std::string::npos) << output;
-  // A cancelled run fails; the fetched manifest waits as the pending one.
-  EXPECT_NE(output.find("outcome: failed\nstate: 4 (error)\nstatus: 10\n"), std::string::npos) << output;
+  // A run stopped as the user stops it is paused, and the shelf says so in the
+  // next process too; the fetched manifest waits as the pending one.
+  EXPECT_NE(output.find("outcome: paused\nstate: 3 (paused)\nstatus: 10\n"), std::string::npos) << output;
+  EXPECT_EQ(runQor("shelf", &status), "1 paused The Harbour and the Garden\n");
   // The composite's resume record holds the bytes so far; its version names what they belong to.
   ASSERT_TRUE(fs::exists(downloading("1.dat"))) << output;
   EXPECT_NE(readTextFile(downloading("1.dat")).find("\"bytes\":4096"), std::string::npos)

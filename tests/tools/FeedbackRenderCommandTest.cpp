@@ -25,8 +25,8 @@ TEST(FeedbackRenderCommand, TheThreadListAndThreadsMatchTheirGoldens) {
     expectPictureMatchesGolden(dir.file(golden), std::string("ui-render/") + golden);
   }
   std::string output;
-  EXPECT_NE(runCommand(qorExecutable() + " ui-render feedback-thread x.png --id 9x", &output, true), 0);
-  EXPECT_NE(output.find("--id takes a thread number"), std::string::npos) << output;
+  EXPECT_EQ(runCommand(qorExecutable() + " ui-render feedback-thread x.png --id 9x", &output, true), 2);
+  EXPECT_NE(output.find("'9x' is not a whole number (--id)"), std::string::npos) << output;
 }
 
 TEST(FeedbackRenderCommand, TheImageViewerMatchesItsGoldens) {

@@ -59,9 +59,11 @@ TEST(FontCommandTest, ReportsBadNamesAndArguments) {
   } cases[] = {
       {"NoSuchFont 12", 1, "VTFontCreateWithName: Failed to open sub-font \"NoSuchFont\"."},
       {"DejaVuSans,,DejaVuSans-Bold 12", 1, "VTFontCreateWithName: Empty sub-font postscript name."},
-      {"DejaVuSans 0", 2, "usage: qor font NAMES SIZE"},
-      {"DejaVuSans", 2, "usage: qor font NAMES SIZE"},
-      {"DejaVuSans 12 zz", 1, "qor font: not a code point: zz"},
+      {"DejaVuSans 0", 2, "qor font: '0' is not a size in points"},
+      {"DejaVuSans", 2, "qor font: missing SIZE"},
+      {"DejaVuSans 12 zz", 2, "qor font: 'zz' is not a code point"},
+      // Past the range, not read as all ones.
+      {"DejaVuSans 18446744073709551616 41", 2, "qor font: '18446744073709551616' is not a size in points"},
       {"DejaVuSans 18446744073709551615 41", 1,
        "VTFontCreateWithName: The pixel size of point size 18446744073709551615, resolution 72 and backing scale 1 "
        "does not fit."},

@@ -70,11 +70,12 @@ TEST(FormulaCommandTest, DrawingRefusesSizesOutOfRange) {
   TempDir home;
   std::string output;
   const std::string png = " x '" + home.file("f.png") + "'";
-  EXPECT_EQ(drawFormula(home, "--size 0" + png, &output), 1);
+  // Misuses, which exit 2.
+  EXPECT_EQ(drawFormula(home, "--size 0" + png, &output), 2);
   EXPECT_EQ(output, "qor formula: --size takes points from 1 to 500\n");
-  EXPECT_EQ(drawFormula(home, "--size 501" + png, &output), 1);
-  EXPECT_EQ(drawFormula(home, "--dpi -3" + png, &output), 1);
-  EXPECT_EQ(drawFormula(home, "--scale 2.5" + png, &output), 1);
+  EXPECT_EQ(drawFormula(home, "--size 501" + png, &output), 2);
+  EXPECT_EQ(drawFormula(home, "--dpi -3" + png, &output), 2);
+  EXPECT_EQ(drawFormula(home, "--scale 2.5" + png, &output), 2);
   EXPECT_EQ(drawFormula(home, "'\\frac12'" + std::string(" '") + home.file("f.png") + "'", &output), 1);
   EXPECT_EQ(output, "qor formula: the source does not parse\n");
 }

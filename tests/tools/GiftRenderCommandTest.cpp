@@ -20,11 +20,14 @@ TEST(GiftRenderCommand, ThePostToSheetOfAPackAndAGiftMatchesItsGoldens) {
 
 TEST(GiftRenderCommand, ThePostToSheetNeedsOneKindAndOneNetwork) {
   TempDir dir;
-  for (const char* flags : {"--pack --network --weibo", "--network", "--pack --gift --weibo"}) {
+  const std::pair<const char*, const char*> cases[] = {{"--pack --network --weibo", "--weibo does not go with --network"},
+                                                       {"--network", "one of --pack and --gift"},
+                                                       {"--pack --gift --weibo", "--gift does not go with --pack"}};
+  for (const auto& [flags, message] : cases) {
     std::string output;
     EXPECT_NE(runCommand(qorExecutable() + " ui-render gift-post-to " + dir.file("x.png") + " " + flags, &output, true), 0)
         << flags;
-    EXPECT_NE(output.find("one of --pack and --gift"), std::string::npos) << output;
+    EXPECT_NE(output.find(message), std::string::npos) << output;
   }
 }
 

@@ -120,7 +120,7 @@ TEST_F(JsonZipCommands, UnzipExtractsAnArchiveOfPythonsZipfile) {
 TEST_F(JsonZipCommands, WrongArgumentCountsAreMisuses) {
   std::string out, err;
   EXPECT_EQ(qor("json", &out, &err), 2);
-  EXPECT_EQ(err, "usage: qor json FILE | ARCHIVE ENTRY\n");
+  EXPECT_EQ(err, "qor json: missing FILE\nusage: qor json FILE | ARCHIVE ENTRY\n");
   EXPECT_EQ(qor("zip-list", &out), 2);
   EXPECT_EQ(qor("unzip only-one", &out), 2);
 }

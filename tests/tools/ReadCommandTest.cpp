@@ -322,7 +322,7 @@ TEST(ReadCommand, RefusesBadArguments) {
   // Options of a works reading are refused for a book directory.
   for (const char* worksOnly : {"--location 1,2,3,4,5", "--chapter-id 1001", "--loading-phases"}) {
     const ReadRun run = readSample(dir, worksOnly);
-    EXPECT_EQ(run.status, 1) << worksOnly;
+    EXPECT_EQ(run.status, 2) << worksOnly;
     EXPECT_NE(run.out.find("goes with --works"), std::string::npos) << worksOnly << ": " << run.out;
   }
 }
@@ -469,14 +469,14 @@ TEST_F(ReadWorksCommandTest, RefusesBadWorksOptions) {
     const char* options;
     const char* message;
   } cases[] = {
-      {"--works 0", "is not a works id"},
-      {"--works x1", "is not a works id"},
-      {"--works 1 --location 1,2,3", "--location wants five whole numbers"},
-      {"--works 1 --chapter-id -3", "--chapter-id wants a whole number"},
+      {"--works 0", "'0' is not a works id"},
+      {"--works x1", "'x1' is not a works id"},
+      {"--works 1 --location 1,2,3", "'1,2,3' is not five whole numbers C,B,O,B2,O2 (--location)"},
+      {"--works 1 --chapter-id -3", "'-3' is not a whole number (--chapter-id)"},
   };
   for (const Case& c : cases) {
     const ReadRun run = read(c.options);
-    EXPECT_EQ(run.status, 1) << c.options << ": " << run.out;
+    EXPECT_EQ(run.status, 2) << c.options << ": " << run.out;
     EXPECT_NE(run.out.find(c.message), std::string::npos) << c.options << ": " << run.out;
   }
   // Nobody signed in.

@@ -136,7 +136,7 @@ TEST(ServeCommandTest, RefusesWhatItCannotServe) {
       {{"--port", "70000"}, "the port must be"},
       {{"--port", "x"}, "the port must be"},
       {{"extra"}, "usage: qor serve"},
-      {{"--hold-seconds", "2"}, "--hold-seconds takes 0 < S <= 3600 seconds, with --hold-package-after"},
+      {{"--hold-seconds", "2"}, "--hold-seconds goes with --hold-package-after"},
       {{"--hold-package-after", "10", "--hold-seconds", "0"}, "--hold-seconds takes"},
       {{"--hold-package-after", "10", "--hold-seconds", "nan"}, "--hold-seconds takes"},
       {{"--hold-package-after", "10", "--hold-seconds", "1e9"}, "--hold-seconds takes"},

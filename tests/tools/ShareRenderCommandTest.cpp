@@ -23,14 +23,19 @@ TEST(ShareRenderCommand, TheShareSheetAndTheSocialBarMatchTheirGoldens) {
 
 TEST(ShareRenderCommand, ABadActivityCountIsRefused) {
   TempDir dir;
-  for (const char* count : {"0", "6", "two", ""}) {
+  // A count out of the sheet's range, and a word that is no whole number.
+  const std::pair<const char*, const char*> cases[] = {{"0", "--activities takes 1 to 5"},
+                                                       {"6", "--activities takes 1 to 5"},
+                                                       {"two", "'two' is not a whole number (--activities)"},
+                                                       {"", "'' is not a whole number (--activities)"}};
+  for (const auto& [count, message] : cases) {
     std::string output;
     EXPECT_NE(runCommand(qorExecutable() + " ui-render share-sheet " + dir.file("x.png") + " --activities '" + count +
                              "'",
                          &output, true),
               0)
         << count;
-    EXPECT_NE(output.find("--activities takes 1 to 5"), std::string::npos) << output;
+    EXPECT_NE(output.find(message), std::string::npos) << output;
   }
 }
 

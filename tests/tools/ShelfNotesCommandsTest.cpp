@@ -178,10 +178,12 @@ TEST_F(ShelfNotesCommandsTest, ABookmarkAgainAtTheSamePlaceIsTheRemovedOneRevive
   EXPECT_EQ(serve->stop(), 0);
 }
 
-// A mistaken command, and what its error says.
+// A mistaken command, what its error says, and its status: 2 for a misuse, 1
+// for what the command found wrong.
 struct Mistake {
   const char* arguments;
   const char* message;
+  int status = 2;
 };
 
 // Mistakes made in one state, a test each slice: every one is a process of its own.
@@ -203,7 +205,7 @@ TEST_P(ShelfNotesMistakesTest, FailWithAClearError) {
     installSample();
   }
   for (const Mistake& m : mistakes.made) {
-    std::string out = qor(m.arguments, 1);
+    std::string out = qor(m.arguments, m.status);
     if (mistakes.signedIn) {
       EXPECT_EQ(out, "") << m.arguments;
     }
@@ -219,48 +221,48 @@ const Mistakes kMistakes[] = {
     {"signed out",
      false,
      {
-         {"shelf", "qor shelf: not signed in: sign in with `qor login`"},
-         {"shelf add 42", "qor shelf: not signed in"},
-         {"notes 42", "qor notes: not signed in"},
+         {"shelf", "qor shelf: not signed in: sign in with `qor login`", 1},
+         {"shelf add 42", "qor shelf: not signed in", 1},
+         {"notes 42", "qor notes: not signed in", 1},
      }},
     {"shelf actions",
      true,
      {
-         {"shelf frob", "unknown action 'frob' (list, add, remove, search)"},
-         {"shelf add", "give one or more works ids"},
-         {"shelf add 0", "'0' is not a works id"},
-         {"shelf add 4x", "'4x' is not a works id"},
-         {"shelf remove 99999999999999999999", "'99999999999999999999' is not a works id"},
-         {"shelf list 3", "list takes no arguments"},
-         {"shelf search", "give the text to search for"},
+         {"shelf frob", "qor shelf: 'frob' is not list, add, remove or search"},
+         {"shelf add", "qor shelf: missing WORKS_ID"},
+         {"shelf add 0", "qor shelf: '0' is not a works id"},
+         {"shelf add 4x", "qor shelf: '4x' is not a works id"},
+         {"shelf remove 99999999999999999999", "qor shelf: '99999999999999999999' is not a works id"},
+         {"shelf list 3", "qor shelf: extra operand '3'"},
+         {"shelf search", "qor shelf: missing TEXT"},
      }},
     {"notes arguments",
      true,
      {
-         {"notes", "give a works id"},
-         {"notes 43", "works 43 is not installed"},
-         {"notes 42 frob", "unknown action 'frob'"},
-         {"notes 42 bookmark 1001 111", "bookmark takes PKG PARA OFF"},
-         {"notes 42 underline 1001 111 1 111", "underline takes PKG P1 O1 P2 O2"},
-         {"notes 42 note 1001 111 1 111 2", "note takes PKG P1 O1 P2 O2 TEXT"},
-         {"notes 42 unnote 1001 111 1", "unnote takes PKG P1 O1 P2 O2"},
-         {"notes 42 note 1001 111 1 111 2 ''", "give the note's text"},
+         {"notes", "qor notes: missing WORKS_ID"},
+         {"notes 43", "works 43 is not installed", 1},
+         {"notes 42 frob", "qor notes: 'frob' is not list, bookmark, unbookmark, underline, erase, unnote or note"},
+         {"notes 42 bookmark 1001 111", "qor notes: missing OFF"},
+         {"notes 42 underline 1001 111 1 111", "qor notes: missing O2"},
+         {"notes 42 note 1001 111 1 111 2", "qor notes: missing TEXT"},
+         {"notes 42 unnote 1001 111 1", "qor notes: missing P2"},
+         {"notes 42 note 1001 111 1 111 2 ''", "qor notes: the note's text is empty"},
      }},
     {"notes numbers",
      true,
      {
-         {"notes 42 bookmark 1001 111 x", "'x' is not an offset"},
-         {"notes 42 bookmark 1001 0 1", "'0' is not an id"},
-         {"notes 42 bookmark 1001 111 9223372036854775808", "is not an offset"},
+         {"notes 42 bookmark 1001 111 x", "qor notes: 'x' is not an offset"},
+         {"notes 42 bookmark 1001 0 1", "qor notes: '0' is not a paragraph id"},
+         {"notes 42 bookmark 1001 111 9223372036854775808", "qor notes: '9223372036854775808' is not an offset"},
      }},
     {"notes places",
      true,
      {
-         {"notes 42 bookmark 999 111 5", "package 999 is not in works 42"},
-         {"notes 42 bookmark 1001 5555 0", "paragraph 5555 is not in package 1001"},
-         {"notes 42 bookmark 1001 111 100000", "offset 100000 is past the end of paragraph 111"},
-         {"notes 42 underline 1001 112 0 111 3", "the passage ends before it starts"},
-         {"notes 42 underline 1001 111 9 111 3", "the passage ends before it starts"},
+         {"notes 42 bookmark 999 111 5", "package 999 is not in works 42", 1},
+         {"notes 42 bookmark 1001 5555 0", "paragraph 5555 is not in package 1001", 1},
+         {"notes 42 bookmark 1001 111 100000", "offset 100000 is past the end of paragraph 111", 1},
+         {"notes 42 underline 1001 112 0 111 3", "the passage ends before it starts", 1},
+         {"notes 42 underline 1001 111 9 111 3", "the passage ends before it starts", 1},
      }},
 };
 INSTANTIATE_TEST_SUITE_P(ClearErrors, ShelfNotesMistakesTest, ::testing::ValuesIn(kMistakes),

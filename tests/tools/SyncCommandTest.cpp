@@ -40,7 +40,7 @@ TEST(SyncCommandTest, OneRoundPerProcessReportsEveryKind) {
   }
   for (const char* arguments : {"sync --watch 0", "sync --watch x", "sync extra"}) {
     std::string out = runQor(arguments, &status);
-    EXPECT_EQ(status, 1) << arguments << "\n" << out;
+    EXPECT_EQ(status, 2) << arguments << "\n" << out;
   }
   EXPECT_EQ(serve.stop(), 0);
   // Two rounds, two change queries; nothing else failed.

@@ -1,6 +1,6 @@
 #include "tools/qor/ApiSession.h"
 
-#include <charconv>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -48,11 +48,20 @@ Value redacted(const Value& value) {
 }
 
 std::string errorText(const Ref<NSError>& error) {
-  if (!error) return "no error object (the session expired)";
-  std::string text = error->domain() + " " + std::to_string(error->code()) + ": " + error->localizedDescription();
-  if (error->underlyingError())
-    text += " (" + error->underlyingError()->domain() + " " + std::to_string(error->underlyingError()->code()) + ")";
+  if (!error) return "the session expired";
+  std::string text = error->localizedDescription();
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  if (std::string reason = error->localizedFailureReason(); !reason.empty()) text += ": " + reason;
   return text;
+}
+
+std::string refusalText(int64_t status, const Value& reply, const Ref<NSError>& error) {
+  const Value* message = reply.isDictionary() ? reply.find("message") : nullptr;
+  if (status != 0 && message && message->stringIf() && !message->string().empty())
+    return "the server refused it (HTTP " + std::to_string(status) + "): " + message->string();
+  if (status != 0) return "the server refused it (HTTP " + std::to_string(status) + ")";
+  return "no answer from the server: " + errorText(error);
 }
 
 std::optional<std::string> sessionIdentifier(const QorArguments& args) {
@@ -126,16 +135,6 @@ void settle(const Ref<LXAppContext>& context) {
       kRequestWallSeconds);
 }
 
-
-std::optional<uint64_t> unsignedArgument(const std::string& text) {
-  // Not the string utilities' scanner: it saturates, and an id past the range
-  // must not turn into another (all-ones) id.
-  uint64_t value = 0;
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 namespace {
 

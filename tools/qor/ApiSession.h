@@ -14,6 +14,8 @@
 
 // The user-defaults key of the session `qor login` made last.
 inline constexpr const char* kSessionIDKey = "sessionID";
+// Why a command that needs a user cannot go on, the one wording of it.
+inline constexpr const char* kNotSignedIn = "not signed in: sign in with `qor login`";
 // Requests wait this long of real time for their callbacks.
 inline constexpr double kRequestWallSeconds = 120;
 
@@ -24,13 +26,18 @@ Ref<LXAPISession> openSession(const std::optional<std::string>& identifier);
 std::optional<std::string> sessionIdentifier(const QorArguments& args);
 // Credentials never reach the output, whatever a reply holds.
 Value redacted(const Value& value);
+// An error's description as part of a sentence, with its reason when it has one:
+// "the sign-in was refused: wrong user name or password".
 std::string errorText(const Ref<NSError>& error);
+// Why a request failed, with the server's own words when its reply has them:
+// "the server refused it (HTTP 400): already owned"; else why no answer came.
+std::string refusalText(int64_t status, const Value& reply, const Ref<NSError>& error);
 
 // Why nobody is signed in: what keeps the restored session's store closed
 // (busy, a full disk), else `text`.
-std::string notSignedIn(const Ref<LXAppContext>& context, const std::string& text);
+std::string notSignedIn(const Ref<LXAppContext>& context, const std::string& text = kNotSignedIn);
 // The same for a session of the command's own.
-std::string notSignedIn(const Ref<LXAPISession>& session, const std::string& text);
+std::string notSignedIn(const Ref<LXAPISession>& session, const std::string& text = kNotSignedIn);
 
 // Tells the user (on stderr, once per command) that the session's disk keeps
 // no change, when it does not.
@@ -51,8 +58,6 @@ std::string withStorageCause(const std::string& text, const Ref<LXAppContext>& c
 // Waits until the user's profile and unread-count requests answered, so the
 // process ends with none under way.
 void settle(const Ref<LXAppContext>& context);
-// A whole number written in decimal digits only (no sign, no blanks); nullopt otherwise.
-std::optional<uint64_t> unsignedArgument(const std::string& text);
 
 // The signed-in user's runtime for one command: the shared context with the
 // session the app restores at start ("sessionID") and, while a user is signed

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "foundation/HVKLogger.h"
 #include "platform/foundation/StorageFault.h"
+#include "tools/qor/Synopsis.h"
 
 namespace command_registry {
 namespace {
@@ -58,26 +60,47 @@ void qorTakeTheNameStartedWith() {
   pthread_setname_np(pthread_self(), name.c_str());
 }
 
+namespace command_registry {
+namespace {
+
+std::vector<std::string> namesIn(const char* list) {
+  std::vector<std::string> names;
+  std::istringstream in(list);
+  for (std::string name; in >> name;) names.push_back(name);
+  return names;
+}
+
+bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+// True when "--help" or "-h" stands among the options: not as an option's
+// value, nor after "--".
+bool asksForHelp(const QorCommand& command, const std::vector<std::string>& given) {
+  const std::vector<std::string> valued = namesIn(command.options);
+  for (size_t i = 0; i < given.size() && given[i] != "--"; ++i) {
+    if (isHelp(given[i])) return true;
+    if (std::find(valued.begin(), valued.end(), given[i]) != valued.end()) ++i;
+  }
+  return false;
+}
+
+}  // namespace
+}  // namespace command_registry
+
 int qorRunCommand(const QorCommand& command, int argc, char** argv) {
   std::vector<std::string> given(argv + 2, argv + argc);
-  if (!given.empty() && (given[0] == "--help" || given[0] == "-h")) {
+  if (command_registry::asksForHelp(command, given)) {
     std::printf("usage: qor %s %s\n%s\n", command.name, command.usage, command.summary);
     return 0;
   }
   QorArguments args;
-  if (!qorSplitArguments(command, given, args)) return qorUsageError(command);
+  if (std::string refusal = qorSplitArguments(command, given, args); !refusal.empty()) return qorMisuse(command, refusal);
   // As the app's launch sets it: only warnings and worse reach the terminal.
   HVKLogger::sharedLogger()->setLoggingMask(0x1f);
   return command.run(args);
 }
 
-bool qorSplitArguments(const QorCommand& command, const std::vector<std::string>& args, QorArguments& out) {
-  auto namesIn = [](const char* list) {
-    std::vector<std::string> names;
-    std::istringstream in(list);
-    for (std::string name; in >> name;) names.push_back(name);
-    return names;
-  };
+std::string qorSplitArguments(const QorCommand& command, const std::vector<std::string>& args, QorArguments& out) {
+  using command_registry::namesIn;
   const std::vector<std::string> known = namesIn(command.options);
   const std::vector<std::string> flags = namesIn(command.flags);
   out = QorArguments();
@@ -85,10 +108,11 @@ bool qorSplitArguments(const QorCommand& command, const std::vector<std::string>
     const std::string& arg = args[i];
     if (arg == "--") {
       out.insert(out.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
-      return true;
+      break;
     }
-    // A lone "-" is an operand, by custom the standard input or output.
-    if (arg.size() < 2 || arg[0] != '-') {
+    // A lone "-" is an operand, by custom the standard input or output; so is
+    // a negative number, which no option's name looks like.
+    if (arg.size() < 2 || arg[0] != '-' || std::isdigit(static_cast<unsigned char>(arg[1]))) {
       out.push_back(arg);
       continue;
     }
@@ -96,11 +120,12 @@ bool qorSplitArguments(const QorCommand& command, const std::vector<std::string>
       out.flags.insert(arg);
       continue;
     }
-    if (std::find(known.begin(), known.end(), arg) == known.end() || i + 1 == args.size()) return false;
+    if (std::find(known.begin(), known.end(), arg) == known.end()) return "unknown option '" + arg + "'";
+    if (i + 1 == args.size()) return arg + " needs a value";
     out.options[arg] = args[++i];
     out.optionLists[arg].push_back(args[i]);
   }
-  return true;
+  return qorSynopsisRefusal(command, out);
 }
 
 int qorUsageError(const QorCommand& command) {
@@ -134,4 +159,9 @@ std::string qorStorageRefusal(const std::vector<std::string>& paths) {
 int qorMisuse(const char* commandName, const std::string& message) {
   qorFailure(commandName, message);
   return 2;
+}
+
+int qorMisuse(const QorCommand& command, const std::string& sentence) {
+  qorFailure(command.name, sentence);
+  return qorUsageError(command);
 }

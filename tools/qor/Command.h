@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -19,8 +21,9 @@ struct QorArguments : std::vector<std::string> {
 
 // One subcommand of `qor`. `run` receives the arguments after the subcommand's
 // name and returns the process exit status; it writes results to stdout and
-// errors to stderr. An argument starting with "-" that is not one of `options`
-// makes a misuse before `run` is called.
+// errors to stderr. Arguments that do not fit `usage`, read as their grammar
+// (Synopsis.h), make a misuse before `run` is called: an unknown option, an
+// option out of place, a missing or extra operand, a word where a number goes.
 struct QorCommand {
   const char* name;
   const char* usage;    // argument synopsis, e.g. "ARCHIVE DIR"
@@ -86,16 +89,26 @@ int qorPrintCommandTable();
 // are named after the program's file, and the log takes a thread whose name is
 // the program's for one without a name of its own.
 void qorTakeTheNameStartedWith();
-// Runs COMMAND on argv[2...] (argv[1] names it): its usage for "--help", a misuse
-// for arguments it does not take. Returns the exit status.
+// "--version" in the place of a command names the `version` command.
+void qorTakeVersionOption(int argc, char** argv);
+// Runs COMMAND on argv[2...] (argv[1] names it): its usage for "--help" or "-h"
+// anywhere among the options, a misuse for arguments it does not take. Returns
+// the exit status.
 int qorRunCommand(const QorCommand& command, int argc, char** argv);
 
-// Splits a subcommand's arguments into options and operands; false when an
-// option is unknown to the command or lacks its value.
-bool qorSplitArguments(const QorCommand& command, const std::vector<std::string>& args, QorArguments& out);
+// Splits a subcommand's arguments into options and operands and checks them
+// against the command's usage: "" when they fit, else why not, in one sentence
+// naming the word refused.
+std::string qorSplitArguments(const QorCommand& command, const std::vector<std::string>& args, QorArguments& out);
+
+// A whole number written in decimal digits only (no sign, no blanks) within
+// the range; nullopt otherwise.
+std::optional<uint64_t> unsignedArgument(const std::string& text);
 
 // Prints "usage: qor NAME USAGE" to stderr and returns 2, the exit status of a misuse.
 int qorUsageError(const QorCommand& command);
+// Prints "qor NAME: SENTENCE" and the usage to stderr and returns 2.
+int qorMisuse(const QorCommand& command, const std::string& sentence);
 // Prints "qor NAME: MESSAGE" to stderr and returns 1.
 int qorFailure(const char* commandName, const std::string& message);
 // The same for arguments the command cannot take, returning 2 as a misuse does.

@@ -16,6 +16,11 @@ const QorCommand* qorFindCommand(const std::vector<QorCommand>& commands, const 
   return nullptr;
 }
 
+void qorTakeVersionOption(int argc, char** argv) {
+  static char version[] = "version";
+  if (argc == 2 && !std::strcmp(argv[1], "--version")) argv[1] = version;
+}
+
 bool qorAsksForHelp(int argc, char** argv) {
   return argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help");
 }

@@ -15,6 +15,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/StorageFault.h"
 #include "platform/net/NSJSONSerialization.h"
+#include "platform/uikit/UIImage.h"
 #include "reader/core/chapter/LXWorksPublication.h"
 
 namespace fs = std::filesystem;
@@ -64,7 +65,22 @@ std::string installBook(const fs::path& book, const std::string& worksDirectory)
   return {};
 }
 
+std::string missingReaderResources() {
+  Ref<NSBundle> bundle = NSBundle::mainBundle();
+  const std::string path = bundle ? bundle->bundlePath() : std::string();
+  std::error_code error;
+  if (path.empty() || !fs::is_directory(path, error))
+    return "the app bundle " + (path.empty() ? std::string("app.bundle") : path) +
+           " is missing (QOR_MAIN_BUNDLE names another)";
+  if (bundle->pathForResource("LXReaderStylePresets", "bundle").empty())
+    return "the app bundle " + path + " has no LXReaderStylePresets.bundle";
+  if (!UIImage::imageNamed("ic_footnote")) return "the app bundle " + path + " has no image ic_footnote";
+  return {};
+}
+
 Ref<LXReaderContext> openReaderBook(const fs::path& book, std::string& failure) {
+  // The reader stops the program at the first page it lays out without them.
+  if (failure = missingReaderResources(); !failure.empty()) return nullptr;
   bool readable = false;
   Data manifestData = Data::contentsOfFile((book / "manifest").string(), &readable);
   std::optional<Value> manifest = readable ? NSJSONSerialization::JSONObjectWithData(manifestData) : std::nullopt;

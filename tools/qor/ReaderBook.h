@@ -14,6 +14,10 @@
 // A works directory (a manifest and numbered chapter packages, such as the
 // sample book) read as the reader reads an installed works.
 
+// What the reader needs of the app bundle and cannot find, named ("the app
+// bundle PATH is missing"); "" when all is there.
+std::string missingReaderResources();
+
 // The works id of the book: its manifest's "id", else one made from the
 // book's path, so that two books never share cache directories.
 uint64_t worksIDOfBook(const std::filesystem::path& book, const Value& manifest);

@@ -36,14 +36,11 @@ int login(const QorArguments& args) {
   auto openID = args.options.find("--openid");
   auto openIDType = args.options.find("--openid-type");
   bool byPassword = user != args.options.end(), byOpenID = openID != args.options.end();
-  const char* usage = "give --user NAME --password-stdin, --openid ID --openid-type 110|104 (token on stdin), or --anonymous";
-  if (!args.empty() || anonymous + byPassword + byOpenID != 1 || (byPassword && !args.hasFlag("--password-stdin")) ||
-      (byOpenID != (openIDType != args.options.end())))
-    return qorFailure("login", usage);
+  // The usage lets one way of signing in through, with what it needs.
   int64_t method = LXUserLoginMethodPassword;
   if (byOpenID) {
     if (openIDType->second != "110" && openIDType->second != "104")
-      return qorFailure("login", "--openid-type is 110 (WeChat) or 104 (Weibo)");
+      return qorMisuse("login", "'" + openIDType->second + "' is not 110 (WeChat) or 104 (Weibo) (--openid-type)");
     method = openIDType->second == "110" ? LXUserLoginMethodWeChat : LXUserLoginMethodWeibo;
   }
 
@@ -70,7 +67,7 @@ int login(const QorArguments& args) {
   if (failure) {
     // The server granted it, but the device would not keep it: the cause is the news.
     const std::string unsaved = LXAPISessionUnsavedSignInCause(failure);
-    return qorFailure("login", unsaved.empty() ? "sign-in failed: " + errorText(failure) : unsaved);
+    return qorFailure("login", unsaved.empty() ? errorText(failure) : unsaved);
   }
   std::printf("%s\n", context->apiSession()->identifier().c_str());
   return 0;
@@ -84,12 +81,11 @@ QorCommandRegistration loginRegistration(
 
 // --- logout, whoami, session ---------------------------------------------------------
 
-int logout(const QorArguments& args) {
-  if (!args.empty()) return qorFailure("logout", "takes no arguments");
+int logout(const QorArguments&) {
   QorUserRuntime runtime;
   auto context = runtime.context();
   auto user = context->user();
-  if (!user) return qorFailure("logout", notSignedIn(context, "not signed in"));
+  if (!user) return qorFailure("logout", notSignedIn(context));
   // A sign-out half done (data gone, the session still signed in, or the
   // reverse) is worse than none: a storage that would refuse it is told first.
   if (std::string refusal = userStorageRefusal(context); !refusal.empty())
@@ -108,12 +104,11 @@ std::string counter(uint64_t value) {
   return value == LXUser::kNotLoaded ? "not loaded" : std::to_string(value);
 }
 
-int whoami(const QorArguments& args) {
-  if (!args.empty()) return qorFailure("whoami", "takes no arguments");
+int whoami(const QorArguments&) {
   QorUserRuntime runtime;
   auto context = runtime.context();
   auto user = context->user();
-  if (!user) return qorFailure("whoami", notSignedIn(context, "not signed in"));
+  if (!user) return qorFailure("whoami", notSignedIn(context));
   const char* kind = user->type() == LXUser::kTypeAnonymous ? "anonymous"
                      : user->type() == LXUser::kTypeAccount ? "account"
                                                               : "not loaded";
@@ -144,8 +139,7 @@ QorCommandRegistration whoamiRegistration({"whoami", "",
                                            "Print the restored session's user: profile, balances, counters and badges",
                                            whoami, "", ""});
 
-int session(const QorArguments& args) {
-  if (!args.empty()) return qorFailure("session", "takes no arguments");
+int session(const QorArguments&) {
   QorUserRuntime runtime;
   auto context = runtime.context();
   auto current = context->apiSession();
@@ -168,24 +162,22 @@ QorCommandRegistration sessionRegistration({"session", "", "Print the restored s
 // --- api ------------------------------------------------------------------------
 
 int api(const QorArguments& args) {
-  if (args.size() < 2 || args.size() > 3) return qorFailure("api", "give METHOD PATH [JSON]");
   const std::string& method = args[0];
-  if (method != "GET" && method != "POST" && method != "PUT" && method != "DELETE")
-    return qorFailure("api", "METHOD is one of GET, POST, PUT, DELETE");
   Value parameters;
   if (args.size() == 3) {
     auto parsed = NSJSONSerialization::JSONObjectWithData(Data(std::string_view(args[2])));
-    if (!parsed) return qorFailure("api", "the parameters are not JSON");
+    if (!parsed) return qorMisuse("api", "'" + args[2] + "' is not JSON");
     parameters = std::move(*parsed);
   }
   QorUserRuntime runtime;
   auto context = runtime.context();
   Ref<LXAPISession> session = context->apiSession();
   if (auto given = args.options.find("--session"); given != args.options.end()) {
-    if (!NSUUID::fromString(given->second)) return qorFailure("api", "the session is an identifier from `qor login`");
+    if (!NSUUID::fromString(given->second))
+      return qorMisuse("api", "'" + given->second + "' is not a session identifier from `qor login` (--session)");
     if (!session || session->identifier() != given->second) session = context->apiSessionWithIdentifier(given->second);
   }
-  if (!session) return qorFailure("api", "no session: sign in with `qor login` or give --session ID");
+  if (!session) return qorFailure("api", kNotSignedIn);
   const bool unsavedBefore = session->storage()->unsavedBecause() != LXAPISessionStorageProblem::none;
   bool done = false;
   int64_t status = 0;
@@ -211,15 +203,16 @@ int api(const QorArguments& args) {
   // Tokens the server rotated that the disk did not take serve this run only.
   if (!unsavedBefore) tellUnsavedChanges(session);
   std::string text = reply.isNull() ? "" : NSJSONSerialization::dataWithJSONObject(redacted(reply)).value_or("");
+  // The reply is the command's output, a refused one too; the sentence says why.
   if (failed) {
-    if (!text.empty()) std::fprintf(stderr, "%s\n", text.c_str());
-    return qorFailure("api", "HTTP " + std::to_string(status) + ", " + errorText(failure));
+    if (!text.empty()) std::printf("%s\n", text.c_str());
+    return qorFailure("api", refusalText(status, reply, failure));
   }
   std::printf("%s\n", text.c_str());
   return 0;
 }
 
-QorCommandRegistration apiRegistration({"api", "[--session ID] METHOD PATH [JSON]",
+QorCommandRegistration apiRegistration({"api", "[--session ID] GET|POST|PUT|DELETE PATH [JSON]",
                                         "Send an API request through the restored (or the given) session and print the JSON reply",
                                         api, "--session", ""});
 

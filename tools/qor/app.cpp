@@ -802,10 +802,8 @@ int run(const QorArguments& args) {
   }
   std::optional<uint64_t> seed;
   if (auto given = args.options.find("--seed"); given != args.options.end()) {
-    uint64_t value = 0;
-    if (!zk_scanUnsignedIntegerValue(given->second, &value))
-      return qorFailure(kName, "--seed takes a whole number, not '" + given->second + "'");
-    seed = value;
+    // The usage took a whole number.
+    seed = unsignedArgument(given->second);
   }
   std::optional<Date> calendarStart;
   if (auto date = args.options.find("--date"); date != args.options.end()) {

@@ -7,6 +7,7 @@
 int main(int argc, char** argv) {
   qorTakeTheNameStartedWith();
   if (qorAsksForCommandTable(argc, argv)) return qorPrintCommandTable();
+  qorTakeVersionOption(argc, argv);
   if (qorAsksForHelp(argc, argv)) return qorPrintHelp(argc, qorCommands());
   qorRegisterLibraries();
   const QorCommand* command = qorFindCommand(qorCommands(), argv[1]);

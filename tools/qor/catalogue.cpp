@@ -31,7 +31,7 @@ class CatalogueCall {
   bool open(const QorArguments& args) {
     auto identifier = sessionIdentifier(args);
     if (!identifier) {
-      qorFailure(command_, "no session: sign in with `qor login` or give --session ID");
+      qorFailure(command_, kNotSignedIn);
       return false;
     }
     session_ = openSession(*identifier);
@@ -71,10 +71,7 @@ class CatalogueCall {
       pumpMainUntil([&] { return LXCreditManager::defaultManager()->balance().has_value() && balanceSeen(); }, kRequestWallSeconds);
     pumpMainUntilIdle();
     LXCreditManager::defaultManager()->setSessionProvider(nullptr);
-    if (failed_) {
-      if (!reply_.isNull()) std::fprintf(stderr, "%s\n", json(reply_).c_str());
-      return qorFailure(command_, "HTTP " + std::to_string(status_) + ", " + errorText(error_));
-    }
+    if (failed_) return qorFailure(command_, refusalText(status_, reply_, error_));
     std::printf("%s\n", json(reply_).c_str());
     if (!extra.empty()) std::printf("%s\n", extra.c_str());
     for (const auto& line : notifications_) std::printf("notification %s\n", line.c_str());
@@ -115,8 +112,8 @@ std::string worksSummary(const Value& profile) {
 }
 
 int profile(const QorArguments& args) {
-  auto id = args.size() == 1 ? unsignedArgument(args[0]) : std::nullopt;
-  if (!id) return qorFailure("profile", "give WORKS_ID");
+  // The usage took one works id.
+  const uint64_t id = *unsignedArgument(args[0]);
   CatalogueCall call("profile");
   if (!call.open(args)) return 1;
   std::vector<std::string> fields;
@@ -129,13 +126,12 @@ int profile(const QorArguments& args) {
       start = comma + 1;
     }
   }
-  Teleport::getWorksProfileWithID(call.session(), *id, fields, call.success(), call.failure());
+  Teleport::getWorksProfileWithID(call.session(), id, fields, call.success(), call.failure());
   if (!call.wait()) return call.finish();
   return call.finish(false, fields.empty() && !call.failed() ? worksSummary(call.reply()) : std::string());
 }
 
 int library(const QorArguments& args) {
-  if (!args.empty()) return qorFailure("library", "takes no operands");
   CatalogueCall call("library");
   if (!call.open(args)) return 1;
   Teleport::getMyWorksWithStart(call.session(), 0, call.success(), call.failure());
@@ -143,7 +139,6 @@ int library(const QorArguments& args) {
 }
 
 int search(const QorArguments& args) {
-  if (args.size() != 1) return qorFailure("search", "give WORD");
   CatalogueCall call("search");
   if (!call.open(args)) return 1;
   if (args.hasFlag("--mine"))
@@ -154,39 +149,36 @@ int search(const QorArguments& args) {
 }
 
 int buy(const QorArguments& args) {
-  auto id = args.size() == 1 ? unsignedArgument(args[0]) : std::nullopt;
-  if (!id) return qorMisuse("buy", "give WORKS_ID");
+  const uint64_t id = *unsignedArgument(args[0]);
   CatalogueCall call("buy");
   if (!call.open(args)) return 1;
-  Teleport::purchaseWorksWithID(call.session(), *id, args.hasFlag("--secretly"), call.success(), call.failure());
+  Teleport::purchaseWorksWithID(call.session(), id, args.hasFlag("--secretly"), call.success(), call.failure());
   return call.finish(true);
 }
 
 int gift(const QorArguments& args) {
-  auto id = args.size() == 1 ? unsignedArgument(args[0]) : std::nullopt;
-  // 0 stands for a missing or unreadable count, which the check refuses alike.
-  const uint64_t quantity =
-      args.options.count("--quantity") ? unsignedArgument(args.options.at("--quantity")).value_or(0) : 0;
-  if (!id || quantity == 0) return qorMisuse("gift", "give WORKS_ID --quantity N (N at least 1)");
+  const uint64_t id = *unsignedArgument(args[0]);
+  const std::string& quantityText = args.options.at("--quantity");
+  const uint64_t quantity = *unsignedArgument(quantityText);
+  if (quantity == 0) return qorMisuse("gift", "'" + quantityText + "' is not a number of copies (from 1) (--quantity)");
   std::string message = args.options.count("--message") ? args.options.at("--message") : std::string();
   CatalogueCall call("gift");
   if (!call.open(args)) return 1;
-  Teleport::purchasePublicationGiftWithID(call.session(), *id, quantity, message, ~uint64_t{0}, call.success(),
+  Teleport::purchasePublicationGiftWithID(call.session(), id, quantity, message, ~uint64_t{0}, call.success(),
                                           call.failure());
   return call.finish(true);
 }
 
 int review(const QorArguments& args) {
-  auto id = args.size() == 2 ? unsignedArgument(args[0]) : std::nullopt;
-  // Past 5 stands for a missing or unreadable rating, which the check refuses alike.
-  constexpr uint64_t kNoRating = 6;
-  const uint64_t rating = args.options.count("--rating")
-                              ? unsignedArgument(args.options.at("--rating")).value_or(kNoRating)
-                              : kNoRating;
-  if (!id || rating > 5) return qorFailure("review", "give WORKS_ID --rating N TEXT (N from 0 to 5)");
+  const uint64_t id = *unsignedArgument(args[0]);
+  const std::string& ratingText = args.options.at("--rating");
+  const uint64_t rating = *unsignedArgument(ratingText);
+  if (rating > 5) return qorMisuse("review", "'" + ratingText + "' is not a rating (0 to 5) (--rating)");
+  // An empty text would wipe the review written before.
+  if (args[1].find_first_not_of(" \t\r\n") == std::string::npos) return qorMisuse("review", "the review's text is empty");
   CatalogueCall call("review");
   if (!call.open(args)) return 1;
-  Teleport::writeReviewWithComment(call.session(), args[1], *id, rating, false, false, call.success(), call.failure());
+  Teleport::writeReviewWithComment(call.session(), args[1], id, rating, false, false, call.success(), call.failure());
   return call.finish();
 }
 

@@ -68,7 +68,6 @@ std::string paymentFailure(const std::string& verdict, const std::string& produc
 }
 
 int run(const QorArguments& args) {
-  if (!args.empty()) return qorMisuse(kName, "takes no operands");
   auto manager = LXCommerceCreditManager::shared();
   if (!manager) return qorFailure(kName, "no credit manager is registered");
   Ref<LXAPISession> session;
@@ -154,7 +153,7 @@ int run(const QorArguments& args) {
   return 0;
 }
 
-const QorCommand kCommand{kName, "[--session ID] [--pay PRODUCT [--outcome NAME] [--code N]]",
+const QorCommand kCommand{kName, "[--session ID] [--pay PRODUCT [--outcome NAME [--code N]]]",
                           "Print the credit balance, the voucher products, the payments still to finish and the receipt",
                           run, "--session --pay --outcome --code"};
 QorCommandRegistration registration(kCommand);

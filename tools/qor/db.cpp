@@ -10,7 +10,6 @@ namespace {
 
 int run(const QorArguments& args) {
   static const char* kName = "db";
-  if (args.size() != 1) return qorFailure(kName, "expects one database path");
   const std::string& path = args[0];
   // The database is shown all the same, as it was left.
   bool migrated = true;

@@ -8,10 +8,10 @@
 #include "data/LXDownloadManager.h"
 #include "data/LXLocalShelfManager.h"
 #include "data/LXWorks.h"
-#include "foundation/ZKStringUtilities.h"
 #include "net/kit/ZKNetworkReachability.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/net/HTTPSessionManager.h"
 #include "tools/qor/ApiSession.h"
 #include "tools/qor/Command.h"
 
@@ -67,25 +67,46 @@ class ProgressPrinter {
   int64_t lastTenth_ = -1;
 };
 
+// Notes, on the thread they arrive on, when BYTES or more of a run are in: a
+// look from the main thread may come when a fast transfer has long ended.
+class CancelAfter : public NSObject {
+ public:
+  CancelAfter(Ref<NSProgress> progress, uint64_t bytes) : progress_(std::move(progress)), bytes_(bytes) {
+    for (const char* key : {"fractionCompleted", "completedUnitCount"}) progress_->addObserver(this, key, 0, nullptr);
+  }
+  ~CancelAfter() override {
+    for (const char* key : {"fractionCompleted", "completedUnitCount"}) progress_->removeObserver(this, key);
+  }
+  // The bytes held when BYTES were reached, or -1.
+  int64_t firedAt() const { return firedAt_.load(); }
+
+  void observeValueForKeyPath(const std::string&, NSObject*, const NSKeyValueChangeRecord&, void*) override {
+    const int64_t held = bytesSoFar(*progress_), total = progress_->totalUnitCount();
+    // With every byte in there is nothing left to stop: the run installs them.
+    if (total <= 0 || held >= total || static_cast<uint64_t>(std::max<int64_t>(held, 0)) < bytes_) return;
+    int64_t none = -1;
+    firedAt_.compare_exchange_strong(none, held);
+  }
+
+ private:
+  const Ref<NSProgress> progress_;
+  const uint64_t bytes_;
+  std::atomic<int64_t> firedAt_{-1};
+};
+
 int download(const QorArguments& args) {
-  uint64_t worksID = 0;
-  if (args.size() != 1 || !zk_scanUnsignedIntegerValue(args[0], &worksID) || worksID == 0)
-    return qorFailure(kName, "give one WORKS_ID, a number above 0");
+  // The usage took one works id, --decline only with --cellular, a byte count.
+  const uint64_t worksID = *unsignedArgument(args[0]);
   const bool cellular = args.hasFlag("--cellular");
   const bool decline = args.hasFlag("--decline");
-  if (decline && !cellular) return qorFailure(kName, "--decline answers the cellular question: give --cellular too");
   std::optional<uint64_t> cancelAfter;
-  if (auto given = args.options.find("--cancel-after"); given != args.options.end()) {
-    uint64_t bytes = 0;
-    if (!zk_scanUnsignedIntegerValue(given->second, &bytes)) return qorFailure(kName, "--cancel-after takes a byte count");
-    cancelAfter = bytes;
-  }
+  if (auto given = args.options.find("--cancel-after"); given != args.options.end()) cancelAfter = unsignedArgument(given->second);
 
   QorUserRuntime runtime;
   Ref<LXAppContext> context = runtime.context();
   Ref<LXDownloadManager> manager = context->downloadManager();
   if (context->userID() == 0 || !manager)
-    return qorFailure(kName, notSignedIn(context, "no user is signed in (qor login first)"));
+    return qorFailure(kName, notSignedIn(context));
 
   ZKNetworkReachability::sharedReachability()->_updateReachabilityFlags(cellular ? kCellularFlags : kWiFiFlags);
   manager->setCellularQuestionPresenter([decline](const Ref<LXDownloadCellularQuestion>& question) {
@@ -116,27 +137,50 @@ int download(const QorArguments& args) {
         }
       });
 
+  // Why the server would not give the works' manifest, in its own words.
+  std::string refusal;
+  int64_t refusedStatus = 0;
+  const std::string manifestPath = "/works/" + std::to_string(worksID) + "/manifest";
+  center->addObserver(
+      &refusal,
+      [&](const Ref<NSNotification>& note) {
+        auto task = std::dynamic_pointer_cast<NSURLSessionTask>(note->object());
+        auto error = std::dynamic_pointer_cast<HTTPTaskErrorObject>(note->userObject(HTTPNetworkingTaskDidCompleteErrorKey));
+        const Ref<NSURL>& url = task ? task->originalRequest().URL() : nullptr;
+        if (!error || !error->error() || !url || !url->absoluteString().ends_with(manifestPath)) return;
+        auto response = std::dynamic_pointer_cast<NSHTTPURLResponse>(task->response());
+        refusedStatus = response ? response->statusCode() : 0;
+        refusal = refusalText(refusedStatus,
+                              note->userInfo()[HTTPNetworkingTaskDidCompleteSerializedResponseKey], error->error());
+      },
+      HTTPNetworkingTaskDidCompleteNotification);
+  const bool wasOnTheShelf = context->shelfManager()->itemWithPublicationID(worksID) != nullptr;
+
   Ref<NSProgress> progress = manager->downloadWorksWithID(worksID);
   if (!progress) {
     center->removeObserver(&token);
+    center->removeObserver(&refusal);
     return qorFailure(kName, withStorageCause("the works cannot be put on the shelf", context));
   }
   ProgressPrinter printer;
-  bool cancelled = false;
   bool queued = false;  // the queue held a run since the request
   auto state = [&] {
     auto item = context->shelfManager()->itemWithPublicationID(worksID);
     return item ? item->state() : LXLocalShelfItemStateError;
   };
+  auto canceller = cancelAfter ? std::make_shared<CancelAfter>(progress, *cancelAfter) : nullptr;
+  bool stopped = false;
   pumpMainUntil(
       [&] {
         printer.update(progress);
-        const int64_t held = bytesSoFar(*progress);
-        if (cancelAfter && !cancelled && progress->totalUnitCount() > 0 &&
-            static_cast<uint64_t>(std::max<int64_t>(held, 0)) >= *cancelAfter) {
-          cancelled = true;
-          std::cout << "cancel: after " << held << " bytes\n";
-          progress->cancel();
+        // The user's stop: the item paused, which makes the manager cancel its run.
+        if (canceller && canceller->firedAt() >= 0 && !stopped) {
+          stopped = true;
+          std::cout << "cancel: after " << canceller->firedAt() << " bytes\n";
+          if (auto item = context->shelfManager()->itemWithPublicationID(worksID)) {
+            item->setState(LXLocalShelfItemStatePaused);
+            if (!context->shelfManager()->updateItem(item)) progress->cancel();
+          }
         }
         // A run that ended without telling (cancelled before it started) ends the wait too.
         const bool running = manager->operationQueue()->operationCount() > 0;
@@ -146,20 +190,34 @@ int download(const QorArguments& args) {
       kDownloadWallSeconds);
   center->removeObserver(&token);
   printer.update(progress);
+  canceller.reset();
+  // The manifest's refusal is told on the main queue after its request ended.
+  pumpMainUntilIdle();
+  center->removeObserver(&refusal);
+  // A works the server refuses to name leaves the shelf as it was.
+  const bool refused = outcome == Outcome::Failed && !refusal.empty();
+  if (refused && refusedStatus >= 400 && refusedStatus < 500 && !wasOnTheShelf)
+    context->shelfManager()->removeItemWithPublicationID(worksID);
 
   const uint64_t finalState = state();
   const char* what = outcome == Outcome::Finished                   ? "finished"
                      : outcome == Outcome::Failed                   ? "failed"
+                     : stopped && finalState == LXLocalShelfItemStatePaused ? "paused"
                      : finalState == LXLocalShelfItemStatePaused    ? "declined"
                      : queued                                       ? "ended without an outcome"
                                                                     : "timed out";
   std::cout << "outcome: " << what << "\n";
   // The run logs why it failed; a storage that refuses writes is what a user can mend.
-  if (outcome == Outcome::Failed) {
+  if (refused) {
+    std::cerr << "qor download: works " << worksID << " cannot be downloaded: " << refusal << "\n";
+  } else if (outcome == Outcome::Failed) {
     if (const std::string refusal = userStorageRefusal(context); !refusal.empty())
       std::cerr << "qor download: the works could not be stored: " << refusal << "\n";
   }
-  std::cout << "state: " << finalState << " (" << stateText(finalState) << ")\n";
+  if (context->shelfManager()->itemWithPublicationID(worksID))
+    std::cout << "state: " << finalState << " (" << stateText(finalState) << ")\n";
+  else
+    std::cout << "state: none (not on the shelf)\n";
   std::cout << "status: " << LXWorks::worksWithID(worksID)->status() << "\n" << std::flush;
   // The runs end before the runtime goes, so none is cut off mid-write.
   pumpMainUntil([&] { return manager->operationQueue()->operationCount() == 0; }, kRequestWallSeconds);
@@ -171,7 +229,8 @@ int download(const QorArguments& args) {
 QorCommandRegistration downloadRegistration(
     {kName, "WORKS_ID [--cellular [--decline]] [--cancel-after BYTES]",
      "Download a works for the signed-in user as the app does (the shelf, the download manager); print its progress, "
-     "outcome and shelf state",
+     "outcome and shelf state; --cancel-after pauses it, as the user's stop does, once BYTES or more are in (a "
+     "works whose bytes all came at once finishes)",
      download, "--cancel-after", "--cellular --decline"});
 
 }  // namespace

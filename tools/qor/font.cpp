@@ -8,14 +8,6 @@
 namespace font_command {
 namespace {
 
-bool parseSize(const std::string& text, uint64_t* size) {
-  char* end = nullptr;
-  const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || value == 0 || text[0] == '-') return false;
-  *size = value;
-  return true;
-}
-
 bool parseCodePoint(const std::string& text, uint32_t* codePoint) {
   std::string digits = text;
   if (digits.size() > 2 && (digits[0] == 'U' || digits[0] == 'u') && digits[1] == '+') digits = digits.substr(2);
@@ -37,12 +29,12 @@ const QorCommand kFont{"font", "NAMES SIZE [CODEPOINT...]",
                        "Print the fallback chain of a font and the face and advance of each code point", run};
 
 int run(const QorArguments& args) {
-  uint64_t size = 0;
-  if (args.size() < 2 || !parseSize(args[1], &size)) return qorUsageError(kFont);
+  // The usage took a size in points.
+  const uint64_t size = *unsignedArgument(args[1]);
   std::vector<uint32_t> codePoints;
   for (size_t i = 2; i < args.size(); ++i) {
     uint32_t codePoint = 0;
-    if (!parseCodePoint(args[i], &codePoint)) return qorFailure("font", "not a code point: " + args[i]);
+    if (!parseCodePoint(args[i], &codePoint)) return qorMisuse("font", "'" + args[i] + "' is not a code point");
     codePoints.push_back(codePoint);
   }
   // Point sizes at 72 dots per inch and scale 1, so pixels equal points.

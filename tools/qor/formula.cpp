@@ -42,9 +42,9 @@ bool read_whole(const QorArguments& args, const char* name, uint64_t low, uint64
 
 int draw(const QorArguments& args, const latex::Formula& formula) {
   uint64_t size = 10, dpi = 72, scale = 2;
-  if (!read_whole(args, "--size", 1, 500, &size)) return qorFailure(kFormula.name, "--size takes points from 1 to 500");
-  if (!read_whole(args, "--dpi", 1, 1200, &dpi)) return qorFailure(kFormula.name, "--dpi takes 1 to 1200");
-  if (!read_whole(args, "--scale", 1, 4, &scale)) return qorFailure(kFormula.name, "--scale takes 1 to 4");
+  if (!read_whole(args, "--size", 1, 500, &size)) return qorMisuse(kFormula.name, "--size takes points from 1 to 500");
+  if (!read_whole(args, "--dpi", 1, 1200, &dpi)) return qorMisuse(kFormula.name, "--dpi takes 1 to 1200");
+  if (!read_whole(args, "--scale", 1, 4, &scale)) return qorMisuse(kFormula.name, "--scale takes 1 to 4");
 
   utility::IntrusivePtr<latex::FontSet> fonts = latex::font_set_for(size, dpi, scale);
   utility::IntrusivePtr<latex::LaTeXNode> node = latex::create_latex_node(&formula, fonts.get());

@@ -32,6 +32,7 @@ const QorProgram kPrograms[] = {{"qor-engine", kEngineCommands}, {"qor-core", kC
 
 int main(int argc, char** argv) {
   using namespace front_program;
+  qorTakeVersionOption(argc, argv);
   if (qorAsksForHelp(argc, argv)) return qorPrintHelp(argc, kAllCommands);
   return qorRunProgramHolding(kPrograms, argv);
 }

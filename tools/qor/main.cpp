@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
   using namespace main_program;
   qorTakeTheNameStartedWith();
   if (qorAsksForCommandTable(argc, argv)) return qorPrintCommandTable();
+  qorTakeVersionOption(argc, argv);
   if (qorAsksForHelp(argc, argv)) return qorPrintHelp(argc, kAllCommands);
   const QorCommand* command = qorFindCommand(qorCommands(), argv[1]);
   if (!command) return qorRunProgramHolding(kBeside, argv);

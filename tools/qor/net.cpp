@@ -145,8 +145,7 @@ QorCommandRegistration fetchRegistration(fetchCommand());
 
 // --- network --------------------------------------------------------------------
 
-int network(const QorArguments& args) {
-  if (!args.empty()) return qorFailure("network", "takes no arguments");
+int network(const QorArguments&) {
   static const char* const kStatusNames[] = {"unknown", "not reachable", "reachable via Wi-Fi", "reachable via cellular"};
   uint32_t flags = ZKNetworkEnvironment::current()->reachabilityFlags();
   std::printf("reachability: %s (flags 0x%x)\n",

@@ -2,8 +2,6 @@
 // installed works, read and changed through the stores the reader uses.
 // Locations are the server's: package id, paragraph (block) id, character offset.
 #include <cstdio>
-#include <limits>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "reader/core/chapter/LXWorksContext.h"
 #include "tools/qor/ApiSession.h"
 #include "tools/qor/Command.h"
+#include "tools/qor/WorksText.h"
 
 namespace notes_command {
 namespace {
@@ -41,70 +40,27 @@ size_t numbersOf(const std::string& action) {
   return 0;
 }
 
-std::optional<int64_t> idOrOffset(const std::string& text, bool isOffset) {
-  std::optional<uint64_t> value = unsignedArgument(text);
-  if (!value || *value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) || (!isOffset && *value == 0))
-    return std::nullopt;
-  return static_cast<int64_t>(*value);
-}
-
-// "" when the arguments make a request, else the message.
-std::string parse(const QorArguments& args, Request& request) {
-  if (args.empty()) return "give a works id";
-  std::optional<uint64_t> worksID = unsignedArgument(args[0]);
-  if (!worksID || *worksID == 0) return "'" + args[0] + "' is not a works id (a whole number from 1)";
-  request.worksID = *worksID;
+// Fills the request from arguments the usage took: a works id, an action of
+// its own count of ids and offsets, and a note's text.
+void parse(const QorArguments& args, Request& request) {
+  request.worksID = *unsignedArgument(args[0]);
   if (args.size() > 1) request.action = args[1];
-  const std::string& action = request.action;
-  if (action != "list" && numbersOf(action) == 0)
-    return "unknown action '" + action + "' (list, bookmark, unbookmark, underline, erase, note, unnote)";
-  const size_t numbers = numbersOf(action);
-  const size_t wanted = 2 + numbers + (action == "note" ? 1 : 0);
-  if (action == "list" ? args.size() > 2 : args.size() != wanted) {
-    static const char* const kShapes[] = {"", "", "", "PKG PARA OFF", "", "PKG P1 O1 P2 O2"};
-    return action + " takes " + (action == "list" ? std::string("no arguments") : kShapes[numbers]) +
-           (action == "note" ? " TEXT" : "");
-  }
+  const size_t numbers = numbersOf(request.action);
+  if (numbers == 0) return;
   std::vector<int64_t> values;
-  for (size_t i = 0; i < numbers; ++i) {
-    // Package and paragraphs are ids (from 1); offsets count from 0.
-    const bool isOffset = numbers == 3 ? i == 2 : i == 2 || i == 4;
-    std::optional<int64_t> value = idOrOffset(args[2 + i], isOffset);
-    if (!value)
-      return "'" + args[2 + i] + "' is not " + (isOffset ? "an offset (a whole number)" : "an id (a whole number from 1)");
-    values.push_back(*value);
-  }
-  if (numbers == 0) return {};
+  for (size_t i = 0; i < numbers; ++i) values.push_back(static_cast<int64_t>(*unsignedArgument(args[2 + i])));
   request.packageID = values[0];
   request.start = {values[1], values[2]};
   request.end = numbers == 5 ? Place{values[3], values[4]} : request.start;
-  if (action == "note") {
-    request.text = args[7];
-    if (request.text.empty()) return "give the note's text";
-  }
-  return {};
-}
-
-// "" when the place lies in the package's text, else the message.
-std::string checkPlace(LXWorksContext& works, int64_t packageID, int64_t chapter, const Place& place) {
-  const std::string name = "paragraph " + std::to_string(place.paragraphID);
-  if (works.indexWithParagraphID(place.paragraphID, packageID) < 0)
-    return name + " is not in package " + std::to_string(packageID);
-  NSRange range = works.locationRangeWithBlockID(static_cast<uint64_t>(place.paragraphID), static_cast<uint64_t>(chapter));
-  const uint64_t length = range.location == NSNotFound ? 0 : range.length;
-  if (static_cast<uint64_t>(place.offset) >= std::max<uint64_t>(length, 1))
-    return "offset " + std::to_string(place.offset) + " is past the end of " + name + " (" + std::to_string(length) +
-           " characters)";
-  return {};
+  if (request.action == "note") request.text = args[7];
 }
 
 // "" when the request's package and places are in the works, else the message.
 std::string checkLocation(LXWorksContext& works, const Request& request) {
-  const int64_t chapter = works.indexWithPackageID(request.packageID);
-  if (chapter < 0)
-    return "package " + std::to_string(request.packageID) + " is not in works " + std::to_string(request.worksID);
+  if (std::string failure = packageRefusal(works, request.worksID, request.packageID); !failure.empty()) return failure;
   for (const Place* place : {&request.start, &request.end})
-    if (std::string failure = checkPlace(works, request.packageID, chapter, *place); !failure.empty()) return failure;
+    if (std::string failure = placeRefusal(works, request.packageID, place->paragraphID, place->offset); !failure.empty())
+      return failure;
   const int64_t first = works.indexWithParagraphID(request.start.paragraphID, request.packageID);
   const int64_t last = works.indexWithParagraphID(request.end.paragraphID, request.packageID);
   if (last < first || (last == first && request.end.offset < request.start.offset))
@@ -211,21 +167,14 @@ int act(const Request& request, LXWorksContext& works) {
 
 int run(const QorArguments& args) {
   Request request;
-  if (std::string failure = parse(args, request); !failure.empty()) return qorFailure(kName, failure);
+  parse(args, request);
+  if (request.action == "note" && request.text.empty()) return qorMisuse(kName, "the note's text is empty");
 
   QorUserRuntime runtime;
-  if (!runtime.shelf()) return qorFailure(kName, notSignedIn(runtime.context(), "not signed in: sign in with `qor login`"));
-  const std::string works = "works " + std::to_string(request.worksID);
-  if (!(LXWorks::worksWithID(request.worksID)->status() & LXWorksStatusInstalled))
-    return qorFailure(kName, works + " is not installed");
-  // The shelf's context while the works is on it; the reader makes its own otherwise.
-  Ref<LXLocalWorksContext> held = runtime.shelf()->worksContextWithWorksID(request.worksID);
-  if (!held) held = LXWorksContextProvider::makeContext(request.worksID);
-  auto context = std::dynamic_pointer_cast<LXWorksContext>(held);
-  // The stores' questions read the chapter caches, which the reader builds on opening.
-  Ref<LXExtendedReaderContext> reader = context ? context->readerContext() : nullptr;
-  if (!reader || !LXReaderContext::buildCacheForPublication(reader->publication()))
-    return qorFailure(kName, works + " cannot be read");
+  if (!runtime.shelf()) return qorFailure(kName, notSignedIn(runtime.context()));
+  std::string failure;
+  Ref<LXWorksContext> context = installedWorksText(runtime, request.worksID, failure);
+  if (!context) return qorFailure(kName, failure);
   return act(request, *context);
 }
 

@@ -7,11 +7,11 @@
 #include "data/LXProgressManager.h"
 #include "data/LXProgressUploadOperation.h"
 #include "foundation/ZKISO8601DateFormatting.h"
-#include "foundation/ZKStringUtilities.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/NSOperationQueue.h"
 #include "tools/qor/ApiSession.h"
 #include "tools/qor/Command.h"
+#include "tools/qor/WorksText.h"
 
 namespace progress_commands {
 namespace {
@@ -29,20 +29,22 @@ std::string describe(const Ref<LXProgress>& row) {
 
 int progress(const QorArguments& args) {
   static const char* kName = "progress";
-  const char* usage = "expects WORKS_ID, and a position as PKG PARA OFF to save";
-  if (args.size() != 1 && args.size() != 4) return qorFailure(kName, usage);
-  uint64_t worksID = 0;
+  // The usage took a works id and, to save, a package, a paragraph and an offset.
+  const uint64_t worksID = *unsignedArgument(args[0]);
   int64_t position[3] = {0, 0, 0};
-  // Too large a number reads as all ones.
-  if (!zk_scanUnsignedIntegerValue(args[0], &worksID) || worksID == 0 || worksID == UINT64_MAX)
-    return qorFailure(kName, "WORKS_ID is a positive number: " + args[0]);
-  for (size_t i = 1; i < args.size(); ++i)
-    if (!zk_scanIntegerValue(args[i], &position[i - 1]) || position[i - 1] < 0)
-      return qorFailure(kName, "PKG, PARA and OFF are numbers of 0 or more: " + args[i]);
+  for (size_t i = 1; i < args.size(); ++i) position[i - 1] = static_cast<int64_t>(*unsignedArgument(args[i]));
 
   QorUserRuntime runtime;
   auto context = runtime.context();
-  if (!context->user()) return qorFailure(kName, notSignedIn(context, "not signed in"));
+  if (!context->user()) return qorFailure(kName, notSignedIn(context));
+  // A place the works does not have would be offered to every device as the newest.
+  if (args.size() == 4) {
+    std::string failure;
+    Ref<LXWorksContext> works = installedWorksText(runtime, worksID, failure);
+    if (works) failure = packageRefusal(*works, worksID, position[0]);
+    if (failure.empty()) failure = placeRefusal(*works, position[0], position[1], position[2]);
+    if (!failure.empty()) return qorFailure(kName, failure + ": the position was not saved");
+  }
   auto store = LXProgressManager::managerWithWorksID(worksID);
   if (args.size() == 4 && !store->saveProgressWithPackageID(position[0], position[1], position[2]))
     return qorFailure(kName, withStorageCause("the position could not be saved", context));
@@ -82,12 +84,11 @@ QorCommandRegistration progressRegistration(
 
 // --- purge ------------------------------------------------------------------------------
 
-int purge(const QorArguments& args) {
-  if (!args.empty()) return qorFailure("purge", "takes no arguments");
+int purge(const QorArguments&) {
   QorUserRuntime runtime;
   auto context = runtime.context();
   uint64_t userID = context->userID();
-  if (userID == 0) return qorFailure("purge", notSignedIn(context, "not signed in"));
+  if (userID == 0) return qorFailure("purge", notSignedIn(context));
   if (std::string refusal = userStorageRefusal(context); !refusal.empty())
     return qorFailure("purge", refusal + ": nothing was deleted");
   context->purgeUserData();

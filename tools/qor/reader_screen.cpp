@@ -639,7 +639,7 @@ int run(const QorArguments& args);
 const QorCommand& command() {
   static const QorCommand c{
       "read",
-      "BOOK_DIR | --works ID [--location C,B,O,B2,O2] [--chapter-id N] [--loading-phases]  --shots DIR "
+      "(BOOK_DIR | --works WORKS_ID [--location C,B,O,B2,O2] [--chapter-id N] [--loading-phases]) --shots DIR "
       "[--device PROFILE] [--size small|medium|large|xlarge] [--theme light|dark] [--script FILE]",
       "Open a works directory in the reader screen (caches under APP_HOME), or with --works a works of the user "
       "signed in with `qor login` in the app's reader screen (downloaded from QOR_SERVER when missing, the loading "
@@ -664,10 +664,8 @@ std::string readSessionOptions(const QorArguments& args, ReaderBookOptions& opti
 }
 
 int run(const QorArguments& args) {
+  // The usage lets the works' own options through with --works only.
   if (args.options.count("--works")) return runWorks(args);
-  for (const char* worksOnly : {"--location", "--chapter-id", "--loading-phases"})
-    if (args.options.count(worksOnly) || args.hasFlag(worksOnly))
-      return qorFailure(kName, std::string(worksOnly) + " goes with --works");
   if (args.size() != 1 || !args.options.count("--shots")) return qorUsageError(command());
   const fs::path book = fs::absolute(args[0]).lexically_normal();
   const std::string shots = args.options.at("--shots");
@@ -695,20 +693,17 @@ int run(const QorArguments& args) {
 
 // The route's parameters from the options; "" or the message.
 std::string worksRouteParams(const QorArguments& args, Value& params) {
-  std::optional<uint64_t> works = unsignedArgument(args.options.at("--works"));
-  if (!works || *works == 0) return "'" + args.options.at("--works") + "' is not a works id (a whole number from 1)";
-  params = Value::dictionary({{"worksID", Value(*works)}});
+  // The usage took a works id and a whole number of --chapter-id.
+  params = Value::dictionary({{"worksID", Value(*unsignedArgument(args.options.at("--works")))}});
   if (auto it = args.options.find("--location"); it != args.options.end()) {
     // The route keeps one value a key: the location travels as its text.
     const Value text(it->second);
     if (!LXExtendedReaderRouteLocation(Value::dictionary({{"location", text}})))
-      return "--location wants five whole numbers C,B,O,B2,O2";
+      return "'" + it->second + "' is not five whole numbers C,B,O,B2,O2 (--location)";
     params.set("location", text);
   }
   if (auto it = args.options.find("--chapter-id"); it != args.options.end()) {
-    std::optional<uint64_t> chapter = unsignedArgument(it->second);
-    if (!chapter) return "--chapter-id wants a whole number";
-    params.set("chapterID", Value(*chapter));
+    params.set("chapterID", Value(*unsignedArgument(it->second)));
   }
   return {};
 }
@@ -716,7 +711,8 @@ std::string worksRouteParams(const QorArguments& args, Value& params) {
 int runWorks(const QorArguments& args) {
   if (!args.empty() || !args.options.count("--shots")) return qorUsageError(command());
   Value params;
-  if (std::string error = worksRouteParams(args, params); !error.empty()) return qorFailure(kName, error);
+  if (std::string error = worksRouteParams(args, params); !error.empty()) return qorMisuse(kName, error);
+  if (std::string missing = missingReaderResources(); !missing.empty()) return qorFailure(kName, missing);
   ReaderBookOptions options;
   std::ifstream script;
   if (std::string error = readSessionOptions(args, options, script); !error.empty()) return qorFailure(kName, error);
@@ -727,7 +723,7 @@ int runWorks(const QorArguments& args) {
 
   QorUserRuntime runtime;
   if (!runtime.shelf())
-    return qorFailure(kName, notSignedIn(runtime.context(), "not signed in: sign in with `qor login`"));
+    return qorFailure(kName, notSignedIn(runtime.context()));
   LXReaderContext::setPersistentContentStyleType(options.size);
   LXReaderContext::setPersistentThemeStyleType(options.theme);
   qorRegisterApp();

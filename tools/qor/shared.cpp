@@ -16,7 +16,6 @@ namespace {
 // --- udid -----------------------------------------------------------------------
 
 int udid(const QorArguments& args) {
-  if (!args.empty()) return qorFailure("udid", "takes no operands");
   std::string identifier =
       args.hasFlag("--shared") ? HVKSharedUDID::sharedUDIDForHalvikApplications() : HVKSharedUDID::sharedUDID();
   std::printf("%s\n", identifier.c_str());

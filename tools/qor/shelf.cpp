@@ -29,24 +29,6 @@ void printItems(const LXLocalShelfManager::Items& items) {
                 item->title() ? item->title()->c_str() : "(untitled)");
 }
 
-// The works ids of the operands; nullopt (with the message printed) when one is not an id.
-std::optional<std::vector<uint64_t>> worksIDs(const QorArguments& args) {
-  std::vector<uint64_t> ids;
-  for (size_t i = 1; i < args.size(); ++i) {
-    std::optional<uint64_t> id = unsignedArgument(args[i]);
-    if (!id || *id == 0) {
-      qorFailure(kName, "'" + args[i] + "' is not a works id (a whole number from 1)");
-      return std::nullopt;
-    }
-    ids.push_back(*id);
-  }
-  if (ids.empty()) {
-    qorFailure(kName, "give one or more works ids");
-    return std::nullopt;
-  }
-  return ids;
-}
-
 // An installed works gives its item the title and search text the download
 // would have written.
 void describeInstalledWorks(LXLocalShelfManager& shelf, const LXLocalShelfManager::Items& items) {
@@ -113,22 +95,17 @@ int search(LXLocalShelfManager& shelf, const std::string& text) {
 }
 
 int run(const QorArguments& args) {
+  // The usage took the action and, for adding and removing, works ids.
   const std::string action = args.empty() ? "list" : args[0];
-  if (action != "list" && action != "add" && action != "remove" && action != "search")
-    return qorFailure(kName, "unknown action '" + action + "' (list, add, remove, search)");
-  if (action == "list" && args.size() > 1) return qorFailure(kName, "list takes no arguments");
-  if (action == "search" && args.size() < 2) return qorFailure(kName, "give the text to search for");
-  std::optional<std::vector<uint64_t>> ids;
-  if (action == "add" || action == "remove") {
-    ids = worksIDs(args);
-    if (!ids) return 1;
-  }
+  std::vector<uint64_t> ids;
+  if (action == "add" || action == "remove")
+    for (size_t i = 1; i < args.size(); ++i) ids.push_back(*unsignedArgument(args[i]));
 
   QorUserRuntime runtime;
-  if (!runtime.shelf()) return qorFailure(kName, notSignedIn(runtime.context(), "not signed in: sign in with `qor login`"));
+  if (!runtime.shelf()) return qorFailure(kName, notSignedIn(runtime.context()));
   LXLocalShelfManager& shelf = *runtime.shelf();
-  if (action == "add") return add(shelf, *ids);
-  if (action == "remove") return remove(shelf, *ids);
+  if (action == "add") return add(shelf, ids);
+  if (action == "remove") return remove(shelf, ids);
   if (action == "search") {
     std::string text = args[1];
     for (size_t i = 2; i < args.size(); ++i) text += " " + args[i];
@@ -138,7 +115,7 @@ int run(const QorArguments& args) {
   return 0;
 }
 
-QorCommandRegistration registration({"shelf", "[list | add ID... | remove ID... | search TEXT]",
+QorCommandRegistration registration({"shelf", "[list | add WORKS_ID... | remove WORKS_ID... | search TEXT...]",
                                      "Show or change the signed-in user's shelf (ids, states and titles in shelf order)",
                                      run, "", ""});
 

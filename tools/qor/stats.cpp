@@ -18,8 +18,7 @@ namespace {
 
 // --- device-info ----------------------------------------------------------------
 
-int deviceInfo(const QorArguments& args) {
-  if (!args.empty()) return qorFailure("device-info", "takes no operands");
+int deviceInfo(const QorArguments&) {
   Value document = Value::dictionary({{"ai", HVKAppInfo::toMutableDic()}, {"di", HVKDeviceInfo::infoDic()}});
   std::optional<std::string> json = NSJSONSerialization::dataWithJSONObject(document);
   if (!json) return qorFailure("device-info", "the facts are not JSON");
@@ -53,15 +52,13 @@ HVKStatSettings statSettings(const QorArguments& args) {
 }
 
 int statsRecord(const QorArguments& args, const HVKStatSettings& settings) {
-  if (args.size() < 2 || args.size() > 3) return qorFailure("stats", "record takes NAME [LABEL]");
   auto imp = HVKMobileStatImp::sharedInstance();
   imp->startWithAppkey(settings.appKey, settings.appName, std::nullopt, HVKMobileStat::publishChannel(), false);
   imp->event(args[1], args.size() == 3 ? std::optional<std::string>(args[2]) : std::nullopt, 1, true);
   return 0;
 }
 
-int statsEvents(const QorArguments& args) {
-  if (args.size() != 1) return qorFailure("stats", "events takes no operands");
+int statsEvents(const QorArguments&) {
   Value files = Value(Value::Array{});
   for (const std::string& path : HVKMobileStatEventStorage::sharedInstance()->sortedPathsOfNormalLogFilesByTimeIncrease()) {
     Value events = NSPropertyListSerialization::propertyListWithContentsOfFile(path);
@@ -75,7 +72,6 @@ int statsEvents(const QorArguments& args) {
 }
 
 int statsUpload(const QorArguments& args, const HVKStatSettings& settings) {
-  if (args.size() != 1) return qorFailure("stats", "upload takes no operands");
   if (auto pem = args.options.find("--cacert"); pem != args.options.end()) {
     if (!SecTrustAddProcessAnchorCertificatesFromPEMFile(pem->second))
       return qorFailure("stats", "no certificate in " + pem->second);
@@ -98,16 +94,15 @@ int statsUpload(const QorArguments& args, const HVKStatSettings& settings) {
 }
 
 int stats(const QorArguments& args) {
-  if (args.empty()) return qorFailure("stats", "takes record NAME [LABEL], events or upload");
   HVKStatSettings settings = statSettings(args);
   if (args[0] == "record") return statsRecord(args, settings);
   if (args[0] == "events") return statsEvents(args);
-  if (args[0] == "upload") return statsUpload(args, settings);
-  return qorFailure("stats", "unknown action '" + args[0] + "'");
+  // The usage lets no other action through.
+  return statsUpload(args, settings);
 }
 
 QorCommandRegistration statsRegistration(
-    {"stats", "[--url URL] [--key KEY] [--name NAME] [--cacert PEM] record NAME [LABEL] | events | upload",
+    {"stats", "[--url URL] [--key KEY] [--name NAME] (record NAME [LABEL] | events | [--cacert PEM] upload)",
      "Record a usage event, list the event files as JSON, or upload them to the collector "
      "(QOR_STATS_URL, QOR_STATS_APPKEY, QOR_STATS_APPNAME)",
      stats, "--url --key --name --cacert"});

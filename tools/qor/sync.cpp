@@ -80,18 +80,17 @@ bool runRound(const Ref<LXSyncManager>& manager, uint64_t queriesBefore, bool as
 
 int sync(const QorArguments& args) {
   static const char* kName = "sync";
-  if (!args.empty()) return qorFailure(kName, "takes no arguments");
   double interval = 0;
   if (auto watch = args.options.find("--watch"); watch != args.options.end()) {
     if (!zk_scanCGFloatValue(watch->second, &interval) || !(interval >= 1 && interval <= 86400))
-      return qorFailure(kName, "--watch takes SECONDS from 1 to 86400");
+      return qorMisuse(kName, "'" + watch->second + "' is not SECONDS from 1 to 86400 (--watch)");
   }
   auto context = LXAppContext::sharedContext();
   Snapshot before;
   // Restoring the session sets up the runtime, whose manager starts its first round at once.
   context->restorePreviousAPISession();
   auto manager = context->syncManager();
-  if (!manager) return qorFailure(kName, notSignedIn(context, "not signed in"));
+  if (!manager) return qorFailure(kName, notSignedIn(context));
   // Nothing is merged or uploaded before the change query's reply reaches this thread.
   before = Snapshot::take();
   // The first round's operations count from the manager's start.

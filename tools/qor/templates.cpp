@@ -23,7 +23,6 @@ std::string describe(Date date) {
 }
 
 int run(const QorArguments& args) {
-  if (!args.empty()) return qorFailure("templates", "takes no operands");
   if (auto pem = args.options.find("--cacert"); pem != args.options.end()) {
     if (!SecTrustAddProcessAnchorCertificatesFromPEMFile(pem->second)) {
       return qorFailure("templates", "no certificate in " + pem->second);

@@ -4,7 +4,6 @@
 
 #include "app/LXAppContext.h"
 #include "data/LXWorks.h"
-#include "foundation/ZKStringUtilities.h"
 #include "tools/qor/ApiSession.h"
 #include "tools/qor/Command.h"
 
@@ -23,12 +22,12 @@ std::string statusText(uint64_t status) {
 
 // The works' directory of the signed-in user, read as the reader reads it.
 int printWorks(const QorArguments& args) {
-  uint64_t worksID = 0;
-  if (args.size() != 1 || !zk_scanUnsignedIntegerValue(args[0], &worksID) || worksID == 0) return qorFailure(kName, "give one WORKS_ID, a number above 0");
+  // The usage took one works id.
+  const uint64_t worksID = *unsignedArgument(args[0]);
   std::optional<std::string> identifier = sessionIdentifier(args);
   Ref<LXAPISession> session = identifier ? openSession(identifier) : nullptr;
   const uint64_t userID = session ? session->userID() : 0;
-  if (userID == 0) return qorFailure(kName, notSignedIn(session, "no user is signed in (qor login first)"));
+  if (userID == 0) return qorFailure(kName, notSignedIn(session));
   tellUnsavedChanges(session);
 
   // Only the user's files are read: no runtime, so nothing starts downloading.

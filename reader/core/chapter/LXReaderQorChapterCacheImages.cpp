@@ -173,7 +173,7 @@ Ref<UIImage> LXReaderQorChapterCache::footnoteImage() {
   }();
   if (Ref<UIImage> cached = cache->objectForKey(key)) return cached;
   Ref<UIImage> icon = UIImage::imageNamed("ic_footnote");
-  if (!icon) ZKFatal("%s", "");
+  if (!icon) ZKFatal("Failed to locate the image \"ic_footnote\" in the app bundle.");
   CGSize size = icon->size();
   CGRect rect{{0, 0}, size};
   UIGraphicsBeginImageContextWithOptions(size, false, icon->scale());

@@ -89,7 +89,7 @@ CGSize LXReaderQorChapterEntityBuilder::footnoteMarkerSize() {
   static std::once_flag once;
   std::call_once(once, [] {
     Ref<UIImage> icon = UIImage::imageNamed("ic_footnote");
-    if (!icon) ZKFatal("%s", "");
+    if (!icon) ZKFatal("Failed to locate the image \"ic_footnote\" in the app bundle.");
     CGSize points = icon->size();
     size = CGSize{points.width * icon->scale(), points.height * icon->scale()};
   });
