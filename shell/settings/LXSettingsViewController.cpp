@@ -366,7 +366,8 @@ void LXSettingsViewController::lx_purge() {
 }
 
 bool LXSettingsViewController::purgeNow() {
-  LXAppContext::sharedContext()->purgeUserData();
+  // A storage that cannot keep the rows the server has not taken deletes nothing of the user's.
+  if (LXAppContext::sharedContext()->purgeUserData() != StorageFault::none) return false;
   ImageDownloader::sharedDownloader()->imageCache()->clearDisk();
   HVKLogger::sharedLogger()->clearLogs();
   NSURLCache::sharedURLCache()->removeAllCachedResponses();

@@ -11,45 +11,25 @@
 #include "tests/support/FaultySQLiteStorage.h"
 #include "tests/support/LoadCap.h"
 #include "tests/support/LocalUserRuntime.h"
-#include "tools/publisher/PublisherServer.h"
 
 namespace {
 
 // A note written while the server refuses uploads, then signed out of: the
 // note must reach the server at the same account's next sign-in, and nobody
 // else's.
-class LXSignOutUnsentRowsTest : public AppContextTest {
+class LXSignOutUnsentRowsTest : public PublisherContextTest {
  public:
-  void SetUp() override {
-    std::string error;
-    server = PublisherServer::start(PublisherServerOptions{}, &error);
-    ASSERT_TRUE(server) << error;
-    useServer(server->baseURL());
-  }
   void TearDown() override {
     if (context->user()) context->user()->logoutWithContext(context, true);
-    context->setApiSession(nullptr);
+    PublisherContextTest::TearDown();
   }
 
-  void signIn(const std::string& name, const std::string& password) {
-    bool done = false;
-    Ref<NSError> failure;
-    LXUser::loginWithContext(
-        context, name, password, [&] { done = true; },
-        [&](const Ref<NSError>& error) {
-          failure = error;
-          done = true;
-        });
-    ASSERT_TRUE(pumpMainUntil([&] { return done; }, kLoadCapSeconds));
-    ASSERT_FALSE(failure);
+  void signInReader() {
+    ASSERT_FALSE(signInWithPassword("reader", "fixture-pass-1"));
     ASSERT_TRUE(context->syncManager());
   }
   void signInAsOtherAccount() {
-    bool done = false;
-    LXUser::loginWithContext(
-        context, "openid-110-1003", "outside-token-1003", "app-id", "110", "qor", LXUserLoginMethodWeChat,
-        [&] { done = true; }, [&](const Ref<NSError>&) { done = true; });
-    ASSERT_TRUE(pumpMainUntil([&] { return done; }, kLoadCapSeconds));
+    ASSERT_FALSE(signInWithOpenID("openid-110-1003", "outside-token-1003", "110", LXUserLoginMethodWeChat));
     ASSERT_EQ(context->userID(), 1003u);
   }
   // Every upload the server refuses, as a server or network that is down.
@@ -101,12 +81,10 @@ class LXSignOutUnsentRowsTest : public AppContextTest {
     sync->synchronize();
     ASSERT_TRUE(pumpMainUntil([&] { return sync->completedQueries() > queries && !sync->isBusy(); }, kLoadCapSeconds));
   }
-
-  std::unique_ptr<PublisherServer> server;
 };
 
 TEST_F(LXSignOutUnsentRowsTest, WhatTheServerRefusedReachesItAtThatAccountsNextSignInOnly) {
-  signIn("reader", "fixture-pass-1");
+  signInReader();
   const std::vector<uint64_t> faults = {refuseUploads("annotations"), refuseUploads("bookmarks"),
                                         refuseUploads("works/1/progress")};
   writeUnsentRows();
@@ -137,7 +115,7 @@ TEST_F(LXSignOutUnsentRowsTest, WhatTheServerRefusedReachesItAtThatAccountsNextS
   ASSERT_EQ(context->user()->logoutWithContext(context), StorageFault::none);
 
   // The account itself, with the server healthy again: all three go up.
-  signIn("reader", "fixture-pass-1");
+  signInReader();
   ASSERT_TRUE(pumpMainUntil(
       [&] {
         return takenUploads("annotations", 1001) == 1 && takenUploads("bookmarks", 1001) == 1 &&
@@ -151,7 +129,7 @@ TEST_F(LXSignOutUnsentRowsTest, WhatTheServerRefusedReachesItAtThatAccountsNextS
 // The server ending the session by itself (the token withdrawn) keeps the home
 // and so the unsent note, which goes up at the next sign-in.
 TEST_F(LXSignOutUnsentRowsTest, ASessionTheServerEndedKeepsTheUnsentNote) {
-  signIn("reader", "fixture-pass-1");
+  signInReader();
   const uint64_t fault = refuseUploads("annotations");
   ASSERT_TRUE(LXLocalAnnotationManager::managerWithWorksID(1)->createNoteWithPackageID(1001, 111, 1, 111, 5,
                                                                                        "written offline", 0));
@@ -160,19 +138,19 @@ TEST_F(LXSignOutUnsentRowsTest, ASessionTheServerEndedKeepsTheUnsentNote) {
   context->user()->updateWithContext(context);
   ASSERT_TRUE(pumpMainUntil([&] { return context->userID() == 0; }, kLoadCapSeconds));
   server->removeFaults({fault});
-  signIn("reader", "fixture-pass-1");
+  signInReader();
   EXPECT_TRUE(pumpMainUntil([&] { return takenUploads("annotations", 1001) == 1; }, kLoadCapSeconds));
 }
 
 TEST_F(LXSignOutUnsentRowsTest, DiscardingDropsTheUnsentRows) {
-  signIn("reader", "fixture-pass-1");
+  signInReader();
   refuseUploads("annotations");
   ASSERT_TRUE(LXLocalAnnotationManager::managerWithWorksID(1)->createNoteWithPackageID(1001, 111, 1, 111, 5,
                                                                                        "written offline", 0));
   ASSERT_EQ(signOutSendingFirst(true), StorageFault::none);
   EXPECT_FALSE(exists(keptPath(1001)));
   server->clearFaults();
-  signIn("reader", "fixture-pass-1");
+  signInReader();
   waitForSync();
   EXPECT_EQ(context->unsentRows().notes, 0);
   EXPECT_EQ(takenUploads("annotations", 1001), 0u);
@@ -192,7 +170,7 @@ TEST_F(LXSignOutUnsentRowsTest, AStorageThatCannotKeepThemRefusesTheSignOut) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FaultySQLiteStorage storage;
-    signIn("reader", "fixture-pass-1");
+    signInReader();
     const uint64_t refused = refuseUploads("annotations");
     ASSERT_TRUE(LXLocalAnnotationManager::managerWithWorksID(1)->createNoteWithPackageID(1001, 111, 1, 111, 5,
                                                                                          "written offline", 0));
