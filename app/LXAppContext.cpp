@@ -259,7 +259,7 @@ void LXAppContext::apiSessionDidExpire(const Ref<NSNotification>& notification) 
   const bool prepared = signOutPrepared_.lock() == current;
   signOutPrepared_.reset();
   if (!keepsData && !prepared) {
-    // An expiry nobody readied (the start-up reset, a mismatched user): the
+    // An expiry nobody readied (the start-up reset, a caller of expire): the
     // rows are kept here, and when they cannot be, the home stays with them.
     if (userRuntime_) userRuntime_->stopSync();
     if (StorageFault fault = keepUnsentRows(); fault != StorageFault::none) {
