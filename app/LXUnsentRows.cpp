@@ -65,16 +65,18 @@ bool mergeUnsentRows(SQLiteConnection& db, const std::string& source, const std:
   return true;
 }
 
+// A failure that says nothing of the storage is still a failure to keep.
+StorageFault keptFault(StorageFault fault) { return fault == StorageFault::none ? StorageFault::notWritable : fault; }
+
 // Runs the merge in one transaction with the other file attached as "kept".
 StorageFault mergeWithAttached(SQLiteConnection& db, const std::string& keptPath, bool intoKept) {
-  if (!db.execute("ATTACH DATABASE ? AS kept", {Value(keptPath)})) return storageFaultOfSQLiteCode(db.lastErrorCode());
+  if (!db.execute("ATTACH DATABASE ? AS kept", {Value(keptPath)}))
+    return keptFault(storageFaultOfSQLiteCode(db.lastErrorCode()));
   StorageFault fault = StorageFault::none;
   bool merged = db.beginTransaction() && mergeUnsentRows(db, intoKept ? "main" : "kept", intoKept ? "kept" : "main");
   if (merged) merged = db.commit();
   if (!merged) {
-    fault = storageFaultOfSQLiteCode(db.lastErrorCode());
-    // A failure that says nothing of the storage is still a failure to keep.
-    if (fault == StorageFault::none) fault = StorageFault::notWritable;
+    fault = keptFault(storageFaultOfSQLiteCode(db.lastErrorCode()));
     HVKLogger::sharedLogger()->logWithLevel(3, "Unsent rows not merged with %s: %s", keptPath.c_str(),
                                             db.lastErrorMessage().c_str());
     if (db.inTransaction()) db.rollback();
@@ -109,22 +111,16 @@ StorageFault lx_keepUnsentRows(DBDatabase& database, const std::string& keptPath
   if (!database.isOpen()) return StorageFault::none;
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(keptPath).parent_path(), error);
-  if (error) {
-    StorageFault fault = storageFaultOfErrno(error.value());
-    return fault == StorageFault::none ? StorageFault::notWritable : fault;
-  }
+  if (error) return keptFault(storageFaultOfErrno(error.value()));
   {
     // The kept file holds the user schema, so that it merges back column by column.
     int code = 0;
     auto kept = SQLiteConnection::open(keptPath, nullptr, &code);
-    if (!kept) return storageFaultOfSQLiteCode(code) == StorageFault::none ? StorageFault::notWritable
-                                                                            : storageFaultOfSQLiteCode(code);
+    if (!kept) return keptFault(storageFaultOfSQLiteCode(code));
     int32_t version = kept->userVersion().value_or(0);
     int failure = 0;
-    if (!LXMigration::_lx_migrateDatabase(*kept, version, LXMigration::statementsForMigration, &failure)) {
-      StorageFault fault = storageFaultOfSQLiteCode(failure);
-      return fault == StorageFault::none ? StorageFault::notWritable : fault;
-    }
+    if (!LXMigration::_lx_migrateDatabase(*kept, version, LXMigration::statementsForMigration, &failure))
+      return keptFault(storageFaultOfSQLiteCode(failure));
   }
   StorageFault fault = StorageFault::none;
   database.inDatabase([&](SQLiteConnection* db) { fault = db ? mergeWithAttached(*db, keptPath, true) : fault; });
