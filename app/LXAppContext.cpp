@@ -7,8 +7,10 @@
 #include "app/LXNonFatalErrorReporting.h"
 #include "app/LXPersistantAPISessionStorage.h"
 #include "app/LXUser.h"
+#include "foundation/HVKLogger.h"
 #include "net/shared/HVKSharedUDID.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/net/NSURLCache.h"
@@ -160,6 +162,12 @@ void LXAppContext::setupUserRuntime() {
   fileManager_->router()->setUserID(id);
   fileManager_->setupUserDirectories();
   userDatabaseOpening_ = LXMigration::lx_openUserDatabaseAtPath(*fileManager_->router()->sqlitePath());
+  // What an earlier sign-out kept goes back before the sync starts, which sends it.
+  if (userDatabaseOpening_.opened && !userDatabaseOpening_.readOnly) {
+    if (auto kept = fileManager_->router()->unsentRowsPath(); kept && !lx_restoreUnsentRows(DBDatabase::shared(), *kept))
+      HVKLogger::sharedLogger()->logWithLevel(3, "The unsent rows kept at %s stay there for the next sign-in",
+                                              kept->c_str());
+  }
   // The shelf, then the download manager (6) and the sync manager (7).
   userRuntime_ = LXUserRuntime::make(self);
   notificationManager_ = LXNeighbours::make<LXNotificationManager>(LXNotificationManager::kClassName);
@@ -181,15 +189,63 @@ void LXAppContext::updateUserRuntimeWithCompletion(const std::function<void()>& 
   setupUserRuntime();
 }
 
-void LXAppContext::purgeUserData() {
+StorageFault LXAppContext::purgeUserData(bool discardUnsent) {
   uint64_t id = userID();
-  if (id == 0) return;
+  if (id == 0) return StorageFault::none;
+  if (StorageFault fault = stopSyncAndSetAsideUnsentRows(discardUnsent); fault != StorageFault::none) return fault;
   removeEveryShelfItem();
   Ref<LXFileManager> captured = fileManager_;
   updateUserRuntimeWithCompletion([captured, id] {
     captured->router()->setUserID(id);
     captured->cleanUpUserDirectories();
   });
+  return StorageFault::none;
+}
+
+std::optional<std::string> LXAppContext::unsentRowsPath() const {
+  // The runtime's router: during an expiry it still names the user going.
+  return fileManager_ ? fileManager_->router()->unsentRowsPath() : std::nullopt;
+}
+
+LXUnsentRowCounts LXAppContext::unsentRows() const {
+  if (userID() == 0 || !userDatabaseOpening_.opened) return {};
+  return lx_countUnsentRows(DBDatabase::shared());
+}
+
+StorageFault LXAppContext::stopSyncAndSetAsideUnsentRows(bool discard) {
+  if (userRuntime_) userRuntime_->stopSync();
+  StorageFault fault = StorageFault::none;
+  if (discard) {
+    if (auto kept = unsentRowsPath()) NSFileManager::defaultManager()->removeItemAtPath(*kept);
+  } else {
+    fault = keepUnsentRows();
+  }
+  // Still signed in as before: the sync goes on.
+  if (fault != StorageFault::none && userRuntime_) userRuntime_->resumeSync();
+  return fault;
+}
+
+StorageFault LXAppContext::keepUnsentRows() const {
+  auto kept = unsentRowsPath();
+  if (!kept) return StorageFault::none;
+  if (!userDatabaseOpening_.opened || !DBDatabase::shared().isOpen()) {
+    // A database the storage would not open holds rows nobody can copy: it stays.
+    auto database = fileManager_->router()->sqlitePath();
+    bool onDisk = database && NSFileManager::defaultManager()->fileExistsAtPath(*database);
+    if (!onDisk) return StorageFault::none;
+    return userDatabaseOpening_.fault != StorageFault::none ? userDatabaseOpening_.fault : StorageFault::notWritable;
+  }
+  const LXUnsentRowCounts counts = lx_countUnsentRows(DBDatabase::shared());
+  if (counts.readable() && !counts.any()) return StorageFault::none;
+  return lx_keepUnsentRows(DBDatabase::shared(), *kept);
+}
+
+StorageFault LXAppContext::prepareSignOut(bool discardUnsent) {
+  Ref<LXAPISession> session = apiSession();
+  if (!session || userID() == 0) return StorageFault::none;
+  if (StorageFault fault = stopSyncAndSetAsideUnsentRows(discardUnsent); fault != StorageFault::none) return fault;
+  signOutPrepared_ = session;
+  return StorageFault::none;
 }
 
 void LXAppContext::apiSessionDidExpire(const Ref<NSNotification>& notification) {
@@ -198,7 +254,21 @@ void LXAppContext::apiSessionDidExpire(const Ref<NSNotification>& notification) 
   if (!current || notification->object().get() != current.get()) return;
   Ref<LXFileManager> files = fileManager_;
   files->router()->setUserID(current->userID());
-  const bool keepsData = notification->userInfo()["reason"].asUInt64() == 1;
+  // Withdrawn by the server: the home stays, unsent rows and all, for the next sign-in.
+  bool keepsData = notification->userInfo()["reason"].asUInt64() == 1;
+  const bool prepared = signOutPrepared_.lock() == current;
+  signOutPrepared_.reset();
+  if (!keepsData && !prepared) {
+    // An expiry nobody readied (the start-up reset, a caller of expire): the
+    // rows are kept here, and when they cannot be, the home stays with them.
+    if (userRuntime_) userRuntime_->stopSync();
+    if (StorageFault fault = keepUnsentRows(); fault != StorageFault::none) {
+      HVKLogger::sharedLogger()->logWithLevel(3, "The unsent rows of user %llu could not be kept (%s): the home stays",
+                                              static_cast<unsigned long long>(current->userID()),
+                                              describeStorageFault(fault));
+      keepsData = true;
+    }
+  }
   if (!keepsData) removeEveryShelfItem();
   // The runtime goes before its files: its workers and the open database would
   // otherwise write into a home being removed.

@@ -14,6 +14,7 @@
 #include "app/LXMigration.h"
 #include "app/LXNeighbours.h"
 #include "app/LXRouter.h"
+#include "app/LXUnsentRows.h"
 #include "app/LXUserRuntime.h"
 #include "platform/foundation/NSNotification.h"
 #include "platform/foundation/NSObject.h"
@@ -105,8 +106,19 @@ class LXAppContext : public NSObject {
   void setupUserRuntime();
   void clearUserRuntime();
   void updateUserRuntimeWithCompletion(const std::function<void()>& completion);
-  // Deletes the signed-in user's local data and builds an empty runtime again.
-  void purgeUserData();
+  // Deletes the signed-in user's local data and builds an empty runtime again,
+  // with the rows the server has not taken put back unless `discardUnsent`.
+  // Why those could not be kept (then nothing is deleted); none otherwise.
+  StorageFault purgeUserData(bool discardUnsent = false);
+
+  // --- Signing out.
+  // The signed-in user's rows the server has not taken.
+  LXUnsentRowCounts unsentRows() const;
+  // Readies the current session's sign-out: the sync stops, so that no upload
+  // races the copy, and the unsent rows are kept outside the user's home (or,
+  // with `discardUnsent`, any kept earlier are dropped). On a fault the user
+  // stays as they were, sync running, and the sign-out must not go on.
+  StorageFault prepareSignOut(bool discardUnsent);
 
   // {"user_id", "user_type"} while a user is signed in, none otherwise.
   std::optional<Value> trackingInfoWithCurrentContext() const;
@@ -118,6 +130,12 @@ class LXAppContext : public NSObject {
   std::optional<std::string> soleStoredSession() const;
   // Takes every works off the shelf (before the user's directories go).
   void removeEveryShelfItem();
+  // Writes the signed-in user's unsent rows to their kept file (none to write: nothing).
+  StorageFault keepUnsentRows() const;
+  // Stops the sync, then keeps the unsent rows or drops those kept earlier; on
+  // a fault the sync runs again.
+  StorageFault stopSyncAndSetAsideUnsentRows(bool discard);
+  std::optional<std::string> unsentRowsPath() const;
 
   bool userHasTurnedOffLoginToast_ = false;
   bool restoringPreviousAPISession_ = false;
@@ -133,4 +151,6 @@ class LXAppContext : public NSObject {
   Ref<LXRouter> router_;
   Ref<LXKeychain> keychain_;
   std::string preferencesDamage_;
+  // The session prepareSignOut readied; its expiry keeps nothing more.
+  Weak<LXAPISession> signOutPrepared_;
 };

@@ -29,6 +29,11 @@ std::string LXFileRouter::sessionRootPath() const { return stringByAppendingPath
 
 std::string LXFileRouter::sharedCachePath() const { return stringByAppendingPathComponent(cachesRoot_, "shared"); }
 
+std::optional<std::string> LXFileRouter::unsentRowsPath() const {
+  if (!homePath_) return std::nullopt;
+  return stringByAppendingPathComponent(documentsRoot_, "unsent/" + std::to_string(userID_) + ".sqlite");
+}
+
 std::optional<std::string> LXFileRouter::sqlitePath() const {
   if (!homePath_) return std::nullopt;
   return stringByAppendingPathComponent(*homePath_, "db.sqlite");

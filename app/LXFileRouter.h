@@ -28,6 +28,9 @@ class LXFileRouter : public NSObject {
   // The same for every user.
   std::string sessionRootPath() const;  // <documents>/sessions
   std::string sharedCachePath() const;  // <caches>/<bundle identifier>/shared
+  // <documents>/unsent/<id>.sqlite: what a sign-out kept of the user's rows the
+  // server had not taken; outside the home, which the sign-out deletes.
+  std::optional<std::string> unsentRowsPath() const;
 
   std::optional<std::string> sqlitePath() const;        // <home>/db.sqlite
   std::optional<std::string> rootPathForWorks() const;  // <home>/publications

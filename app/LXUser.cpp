@@ -239,17 +239,25 @@ void LXUser::anonymousLoginWithContext(const Ref<LXAppContext>& context, Success
       });
 }
 
-void LXUser::logout() { logoutWithContext(LXAppContext::sharedContext()); }
+StorageFault LXUser::logout() { return logoutWithContext(LXAppContext::sharedContext()); }
 
-void LXUser::logoutWithContext(const Ref<LXAppContext>& context) {
+StorageFault LXUser::logoutWithContext(const Ref<LXAppContext>& context, bool discardUnsent) {
   // The expiry drops the context's hold on this user.
   auto self = selfAs<LXUser>();
   auto session = currentSession(context);
   auto method = session ? session->sessionObjectForKey(LXUserLoginMethodSessionKey) : std::nullopt;
   bool weibo = method && method->isNumber() && method->asInt64() == LXUserLoginMethodWeibo;
-  if (session) session->expire();
+  if (session) {
+    if (StorageFault fault = context->prepareSignOut(discardUnsent); fault != StorageFault::none) {
+      HVKLogger::sharedLogger()->logWithLevel(3, "Sign-out refused: the unsent rows cannot be kept (%s)",
+                                              describeStorageFault(fault));
+      return fault;
+    }
+    session->expire();
+  }
   if (type_ != kTypeAnonymous && weibo) LXWeiboShareManager::sharedManager()->logoutWithCompletion(nullptr);
   LXAnalytics::logWithEventName("logged_out", context);
+  return StorageFault::none;
 }
 
 // --- Refreshes --------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "app/LXAPISession.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSObject.h"
+#include "platform/foundation/StorageFault.h"
 
 class LXAppContext;
 
@@ -80,8 +81,11 @@ class LXUser : public NSObject {
   void updateNumberOfUnreadNotificationsWithReply(const Ref<LXAppContext>& context, const Value& reply);
   // Profile and unread-count requests sent and not yet answered (a tool waits for them).
   int refreshesInFlight() const { return refreshesInFlight_.load(); }
-  void logout();
-  void logoutWithContext(const Ref<LXAppContext>& context);
+  // Signs out at once. The rows the server has not taken stay on the device
+  // for this account's next sign-in, unless `discardUnsent`; when they cannot
+  // be written the user stays signed in and the fault says why.
+  StorageFault logout();
+  StorageFault logoutWithContext(const Ref<LXAppContext>& context, bool discardUnsent = false);
 
   uint8_t type() const { return type_; }
   void setType(uint8_t type) { type_ = type; }

@@ -31,6 +31,8 @@ class LXUserRuntime {
   // Stops the sync manager's steps, waiting for those under way: they must not
   // outlive the context whose session they use.
   virtual void stopSync() = 0;
+  // Starts the stopped sync again, with a round at once.
+  virtual void resumeSync() {}
   // Downloads go first, then sync; the per-works stores are dropped and the
   // user's database is closed. Nothing is usable afterwards.
   virtual void tearDown() = 0;

@@ -6,6 +6,10 @@
 #include "data/LXProgressManager.h"
 #include "data/LXWorks.h"
 
+#include "foundation/HVKLogger.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/DispatchQueue.h"
+
 void LXLocalUserRuntime::registerWithAppContext() {
   LXUserRuntime::registerMaker(
       [](const Ref<LXAppContext>& context) -> Ref<LXUserRuntime> { return std::make_shared<LXLocalUserRuntime>(context); });
@@ -34,6 +38,12 @@ void LXLocalUserRuntime::stopSync() {
   if (syncManager_) syncManager_->stop();
 }
 
+void LXLocalUserRuntime::resumeSync() {
+  if (!syncManager_) return;
+  syncManager_->start();
+  syncManager_->synchronize();
+}
+
 void LXLocalUserRuntime::tearDown() {
   // 1. The download manager goes first.
   downloadManager_.reset();
@@ -57,4 +67,35 @@ void LXLocalUserRuntime::removeEveryShelfItem() {
     if (Ref<LXWorks> works = LXWorks::worksIfCachedWithID(item->publicationID())) works->setNeedsBootstrap();
   }
   shelfManager_->removeItemsWithPublicationIDs(ids);
+}
+
+namespace {
+
+constexpr double kSignOutSyncPollInterval = 0.1;
+
+// Polls on the clock until the round asked for ended or the deadline passed.
+void waitForSignOutRound(const Ref<LXSyncManager>& sync, uint64_t queriesBefore, double deadline,
+                         std::function<void()> done) {
+  const bool ended = sync->completedQueries() > queriesBefore && !sync->isBusy();
+  if (ended || !sync->isRunning() || Clock::currentTime() >= deadline) {
+    if (!ended) HVKLogger::sharedLogger()->logWithLevel(3, "Signing out before the last synchronization ended.");
+    done();
+    return;
+  }
+  DispatchQueue::main()->after(kSignOutSyncPollInterval, [sync, queriesBefore, deadline, done = std::move(done)] {
+    waitForSignOutRound(sync, queriesBefore, deadline, done);
+  });
+}
+
+}  // namespace
+
+void lx_sendUnsentRows(const Ref<LXAppContext>& context, double seconds, std::function<void()> done) {
+  Ref<LXSyncManager> sync = context->syncManager();
+  if (!sync || !sync->isRunning() || !context->unsentRows().any()) {
+    if (done) done();
+    return;
+  }
+  const uint64_t before = sync->completedQueries();
+  sync->synchronize();
+  waitForSignOutRound(sync, before, Clock::currentTime() + seconds, done ? std::move(done) : [] {});
 }

@@ -7,6 +7,11 @@
 
 // The signed-in user's local data as the app context holds it: the shelf over
 // the user's open database, the download manager and the sync manager.
+// Sends what the server lacks: a sync round of the context's runtime, waited
+// for on the main queue for at most `seconds` of the clock; `done` runs on the
+// main thread after it (at once when there is nothing to send or no sync).
+void lx_sendUnsentRows(const Ref<LXAppContext>& context, double seconds, std::function<void()> done);
+
 class LXLocalUserRuntime : public LXUserRuntime {
  public:
   // Makes every signed-in context build this runtime; called once at start.
@@ -19,6 +24,7 @@ class LXLocalUserRuntime : public LXUserRuntime {
   const Ref<LXSyncManager>& syncManager() const override { return syncManager_; }
 
   void stopSync() override;
+  void resumeSync() override;
   void tearDown() override;
   void removeEveryShelfItem() override;
 

@@ -8,10 +8,6 @@
 #include "app/LXAppContext.h"
 #include "app/LXEnvProduction.h"
 #include "app/LXUser.h"
-#include "data/LXSyncManager.h"
-#include "foundation/HVKLogger.h"
-#include "platform/dispatch/Clock.h"
-#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/imageloading/UIImageViewImageLoading.h"
@@ -23,6 +19,7 @@
 #include "shell/root/LXRootViewController.h"
 #include "shell/url/LXOpenURL.h"
 #include "ui/LXLocalizedString.h"
+#include "ui/alerts/LXSignOutConfirmation.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/controls/ZKSeparatorView.h"
 #include "ui/layout/ZKLayoutConstraintActivation.h"
@@ -32,8 +29,6 @@
 #include "ui/look/ZKUIInterface.h"
 
 namespace {
-
-constexpr double kProfileSignOutSyncPollInterval = 0.1;
 
 Ref<UIColor> profileSeparatorColor(bool dark) {
   return dark ? LXAccountColorWithRGB(0x171717) : zk_lightGrayColor();
@@ -52,19 +47,6 @@ UIApplication::Action profileAction(const Weak<LXAccountProfileViewController>& 
   return [weak, action](UIResponder&, NSObject*, UIEvent*) {
     if (auto self = weak.lock()) action(*self);
   };
-}
-
-// Waits on the clock until the sync manager is quiet or the deadline passed.
-void waitForProfileSignOutSync(const Ref<LXSyncManager>& sync, double deadline, std::function<void()> done) {
-  if (!sync->isBusy() || Clock::currentTime() >= deadline) {
-    if (sync->isBusy())
-      HVKLogger::sharedLogger()->logWithLevel(3, "Signing out before the last synchronization ended.");
-    done();
-    return;
-  }
-  DispatchQueue::main()->after(kProfileSignOutSyncPollInterval, [sync, deadline, done = std::move(done)]() mutable {
-    waitForProfileSignOutSync(sync, deadline, std::move(done));
-  });
 }
 
 }  // namespace
@@ -229,34 +211,15 @@ void LXAccountProfileViewController::didClickLeftButton(UIButton& button, UIEven
 }
 
 void LXAccountProfileViewController::didClickSignOutButton() {
-  Ref<UIAlertController> alert = UIAlertController::alertControllerWithTitle(
-      lx_localizedString("Confirm to logout?"), lx_localizedString("All downloaded contents will be cleared."),
-      UIAlertControllerStyleAlert);
   Weak<LXAccountProfileViewController> weak = weakSelfAs<LXAccountProfileViewController>();
-  alert->addAction(UIAlertAction::actionWithTitle(lx_localizedString("Logout"), UIAlertActionStyleDefault,
-                                                  [weak](UIAlertAction&) {
-                                                    if (auto self = weak.lock()) self->signOut();
-                                                  }));
-  alert->addAction(UIAlertAction::actionWithTitle(lx_localizedString("Cancel"), UIAlertActionStyleCancel, nullptr));
-  presentViewController(alert, true);
+  presentViewController(lx_signOutConfirmation(LXAppContext::sharedContext(),
+                                               [weak] {
+                                                 if (auto self = weak.lock()) self->signOut();
+                                               }),
+                        true);
 }
 
 void LXAccountProfileViewController::signOut() {
   const Ref<LXAppContext> context = LXAppContext::sharedContext();
-  const auto expire = [context] {
-    LXSimpleProgressHUD::dismiss();
-    if (Ref<LXUser> user = context->user()) user->logoutWithContext(context);
-  };
-  Ref<LXSyncManager> sync = context->syncManager();
-  if (!sync) {
-    expire();
-    return;
-  }
-  LXSimpleProgressHUD::showWithThemeStyle(themeStyle());
-  sync->synchronize();
-  const double deadline = Clock::currentTime() + kSignOutSyncTimeout;
-  // The round is queued, not yet busy: look once it had its turn.
-  DispatchQueue::main()->after(kProfileSignOutSyncPollInterval, [sync, deadline, expire] {
-    waitForProfileSignOutSync(sync, deadline, expire);
-  });
+  if (context->user()) lx_signOutSendingFirst(context, themeStyle(), kSignOutSyncTimeout);
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "account/LXAccountCommonViewController.h"
+#include "ui/alerts/LXSignOutConfirmation.h"
 
 class _LXAccountProfileViewController_AvatarView;
 class _LXAccountProfileViewController_NicknameView;
@@ -16,7 +17,7 @@ class _LXAccountProfileViewController_HalvikAccountStatementView;
 class LXAccountProfileViewController : public LXAccountCommonViewController {
  public:
   // The longest a sign-out waits for its last synchronization, on the clock.
-  static constexpr double kSignOutSyncTimeout = 10;
+  static constexpr double kSignOutSyncTimeout = kLXSignOutSyncTimeout;
 
   LXAccountProfileViewController();
   ~LXAccountProfileViewController() override;

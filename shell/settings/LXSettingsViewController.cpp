@@ -20,6 +20,7 @@
 #include "shell/root/LXRootViewController.h"
 #include "shell/settings/LXAboutViewController.h"
 #include "ui/LXLocalizedString.h"
+#include "ui/alerts/LXSignOutConfirmation.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/look/ZKUIInterface.h"
 
@@ -365,7 +366,8 @@ void LXSettingsViewController::lx_purge() {
 }
 
 bool LXSettingsViewController::purgeNow() {
-  LXAppContext::sharedContext()->purgeUserData();
+  // A storage that cannot keep the rows the server has not taken deletes nothing of the user's.
+  if (LXAppContext::sharedContext()->purgeUserData() != StorageFault::none) return false;
   ImageDownloader::sharedDownloader()->imageCache()->clearDisk();
   HVKLogger::sharedLogger()->clearLogs();
   NSURLCache::sharedURLCache()->removeAllCachedResponses();
@@ -385,15 +387,14 @@ bool LXSettingsViewController::purgeNow() {
 }
 
 void LXSettingsViewController::lx_logout() {
-  auto alert = UIAlertController::alertControllerWithTitle(
-      lx_localizedString("Confirm to logout?"), lx_localizedString("All downloaded contents will be cleared."),
-      UIAlertControllerStyleAlert);
-  alert->addAction(
-      UIAlertAction::actionWithTitle(lx_localizedString("Logout"), UIAlertActionStyleDefault, [](UIAlertAction&) {
-        if (const Ref<LXUser>& user = LXAppContext::sharedContext()->user()) user->logout();
-      }));
-  alert->addAction(UIAlertAction::actionWithTitle(lx_localizedString("Cancel"), UIAlertActionStyleCancel, nullptr));
-  presentViewController(alert, true);
+  const Ref<LXAppContext> context = LXAppContext::sharedContext();
+  presentViewController(lx_signOutConfirmation(context,
+                                               [context] {
+                                                 if (context->user())
+                                                   lx_signOutSendingFirst(context, ZKThemeStyleLight,
+                                                                          kLXSignOutSyncTimeout);
+                                               }),
+                        true);
 }
 
 void LXSettingsViewController::lx_rateInAppStore() {

@@ -15,6 +15,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "tests/support/ScopedLogCapture.h"
 #include "tests/support/TempDir.h"
+#include "tools/publisher/PublisherServer.h"
 
 // A context of its own under a fresh APP_HOME, with the neighbours' recording
 // defaults. Without a server its environment points at a closed loopback port,
@@ -68,4 +69,41 @@ class AppContextTest : public ::testing::Test {
   ScopedAppHome home;
   Ref<LXAppContext> context;
   std::vector<Ref<NSNotification>> posted;
+};
+
+// The same against the publisher's server, started for the test, with the
+// sign-in flows run to their end.
+class PublisherContextTest : public AppContextTest {
+ public:
+  void SetUp() override {
+    std::string error;
+    server = PublisherServer::start(PublisherServerOptions{}, &error);
+    ASSERT_TRUE(server) << error;
+    useServer(server->baseURL());
+  }
+  void TearDown() override { context->setApiSession(nullptr); }
+
+  // Runs a flow to its end; the error of a failure, nullptr on success.
+  Ref<NSError> signIn(const std::function<void(LXUser::Success, LXUser::Failure)>& flow) {
+    bool done = false;
+    Ref<NSError> failure;
+    flow([&] { done = true; },
+         [&](const Ref<NSError>& error) {
+           failure = error ? error : NSError::create("none", 0);
+           done = true;
+         });
+    EXPECT_TRUE(pumpMainUntil([&] { return done; }));
+    return failure;
+  }
+  Ref<NSError> signInWithPassword(const std::string& name, const std::string& password) {
+    return signIn([&](auto success, auto failure) { LXUser::loginWithContext(context, name, password, success, failure); });
+  }
+  Ref<NSError> signInWithOpenID(const std::string& openID, const std::string& token, const std::string& type,
+                                int64_t method) {
+    return signIn([&](auto success, auto failure) {
+      LXUser::loginWithContext(context, openID, token, "app-id", type, "qor", method, success, failure);
+    });
+  }
+
+  std::unique_ptr<PublisherServer> server;
 };

@@ -282,18 +282,25 @@ TEST_F(LXAppContextTest, TheRebuildBlockRunsWithoutDatabaseOrManagers) {
   EXPECT_TRUE(context->notificationManager());
 }
 
+// The database is made anew; the rows the server has not taken come back into
+// it unless they are to be dropped, and stores held from before answer nothing.
 TEST_F(LXAppContextTest, PurgingUserDataLeavesANewEmptyDatabase) {
-  context->setApiSession(sessionForUser(42));
-  auto held = LXProgressManager::managerWithWorksID(7);
-  ASSERT_TRUE(held->saveProgressWithPackageID(1, 2, 3));
-  ASSERT_TRUE(LXLocalBookmarkManager::managerWithWorksID(7)->createBookmarkWithPackageID(1, 2, 3));
-  context->purgeUserData();
-  EXPECT_EQ(context->userID(), 42u);
-  ASSERT_TRUE(DBDatabase::shared().isOpen());
-  EXPECT_EQ(DBDatabase::shared().count<LXProgress>(), 0);
-  EXPECT_EQ(DBDatabase::shared().count<LXBookmark>(), 0);
-  EXPECT_FALSE(held->currentProgress());
-  EXPECT_FALSE(LXProgressManager::managerWithWorksID(7)->currentProgress());
+  for (bool discard : {true, false}) {
+    SCOPED_TRACE(discard ? "dropping the unsent rows" : "keeping the unsent rows");
+    context->setApiSession(sessionForUser(42));
+    auto held = LXProgressManager::managerWithWorksID(7);
+    ASSERT_TRUE(held->saveProgressWithPackageID(1, 2, 3));
+    ASSERT_TRUE(LXLocalBookmarkManager::managerWithWorksID(7)->createBookmarkWithPackageID(1, 2, 3));
+    ASSERT_EQ(context->purgeUserData(discard), StorageFault::none);
+    EXPECT_EQ(context->userID(), 42u);
+    ASSERT_TRUE(DBDatabase::shared().isOpen());
+    const int64_t kept = discard ? 0 : 1;
+    EXPECT_EQ(DBDatabase::shared().count<LXProgress>(), kept);
+    EXPECT_EQ(DBDatabase::shared().count<LXBookmark>(), kept);
+    EXPECT_FALSE(held->currentProgress());
+    EXPECT_EQ(LXProgressManager::managerWithWorksID(7)->currentProgress() != nullptr, !discard);
+    context->setApiSession(nullptr);
+  }
 }
 
 }  // namespace

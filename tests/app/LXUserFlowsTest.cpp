@@ -5,47 +5,14 @@
 #include "platform/sqlite/DBDatabase.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/net/NSURLCache.h"
-#include "tools/publisher/PublisherServer.h"
 #include "tests/support/LocalUserRuntime.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 // The sign-in flows, refreshes and expiry against the publisher server.
-class LXUserFlowsTest : public AppContextTest {
+class LXUserFlowsTest : public PublisherContextTest {
  public:
-  void SetUp() override {
-    std::string error;
-    server = PublisherServer::start(PublisherServerOptions{}, &error);
-    ASSERT_TRUE(server) << error;
-    useServer(server->baseURL());
-  }
-  void TearDown() override { context->setApiSession(nullptr); }
-
-  // Runs a flow to its end; the error of a failure, nullptr on success.
-  Ref<NSError> signIn(const std::function<void(LXUser::Success, LXUser::Failure)>& flow) {
-    bool done = false;
-    Ref<NSError> failure;
-    flow([&] { done = true; },
-         [&](const Ref<NSError>& error) {
-           failure = error ? error : NSError::create("none", 0);
-           done = true;
-         });
-    EXPECT_TRUE(pumpMainUntil([&] { return done; }));
-    return failure;
-  }
-
-  Ref<NSError> signInWithPassword(const std::string& name, const std::string& password) {
-    return signIn([&](auto success, auto failure) { LXUser::loginWithContext(context, name, password, success, failure); });
-  }
-
-  Ref<NSError> signInWithOpenID(const std::string& openID, const std::string& token, const std::string& type,
-                                int64_t method) {
-    return signIn([&](auto success, auto failure) {
-      LXUser::loginWithContext(context, openID, token, "app-id", type, "qor", method, success, failure);
-    });
-  }
-
   int64_t loginMethod() {
     return context->apiSession()->sessionObjectForKey(LXUserLoginMethodSessionKey).value_or(Value(-1)).asInt64();
   }
@@ -60,8 +27,6 @@ class LXUserFlowsTest : public AppContextTest {
     ASSERT_TRUE(pumpMainUntil([&] { return updated || user->storedName().has_value(); }));
     NSNotificationCenter::defaultCenter()->removeObserver(&updated);
   }
-
-  std::unique_ptr<PublisherServer> server;
 };
 
 TEST_F(LXUserFlowsTest, EachFlowRecordsItsMethodAndEvent) {

@@ -6,6 +6,8 @@
 #include "ShellFixture.h"
 #include "SettingsScreenSupport.h"
 #include "app/LXUser.h"
+#include "data/LXLocalAnnotationManager.h"
+#include "data/LXLocalBookmarkManager.h"
 #include "data/LXLocalShelfManager.h"
 #include "data/LXLocalUserRuntime.h"
 #include "shell/app/LXCrashReportFile.h"
@@ -396,6 +398,40 @@ TEST_F(LXSettingsViewControllerTest, LogoutAsksThenEndsTheSession) {
   EXPECT_EQ(alert->title(), "Confirm to logout?");
   answerAlert("Logout");
   EXPECT_EQ(context->userID(), 0u);
+}
+
+// The confirmation names what is not yet saved to the account, in the user's
+// language; confirmed, the sign-out keeps it on the device.
+TEST_F(LXSettingsViewControllerTest, LogoutNamesWhatIsNotYetSavedToTheAccount) {
+  const struct {
+    const char* language;
+    const char* message;
+  } cases[] = {
+      {"en_US.UTF-8",
+       "Not yet saved to your account: notes 2, bookmarks 1, reading positions 0. They stay on this device and are "
+       "sent when you sign in again.\nAll downloaded contents will be cleared."},
+      {"zh_CN.UTF-8", "尚未保存到账户：笔记 2，书签 1，阅读位置 0。它们会留在本设备上，再次登录时发送。\n所有已下载的内容都将被清除。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    ScopedMainBundleLanguage language(c.language);
+    signInWithType(LXUser::kTypeAccount, LXUserLoginMethodPassword);
+    auto notes = LXLocalAnnotationManager::managerWithWorksID(1);
+    ASSERT_TRUE(notes->createNoteWithPackageID(1001, 111, 1, 111, 5, "one", 0));
+    ASSERT_TRUE(notes->createUnderlineWithPackageID(1001, 112, 1, 112, 5));
+    ASSERT_TRUE(LXLocalBookmarkManager::managerWithWorksID(1)->createBookmarkWithPackageID(1001, 111, 7));
+    show();
+    tap(find(lx_localizedString("Logout")));
+    auto alert = std::dynamic_pointer_cast<UIAlertController>(screen->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), c.message);
+    answerAlert(lx_localizedString("Logout"));
+    // The round that tries to send them first ends against a server that is not there.
+    for (int turn = 0; turn < 600 && context->userID() != 0; ++turn) advance(0.2);
+    EXPECT_EQ(context->userID(), 0u);
+    EXPECT_TRUE(fs::exists(documentsDirectory() + "/unsent/1001.sqlite"));
+    fs::remove(documentsDirectory() + "/unsent/1001.sqlite");
+  }
 }
 
 TEST_F(LXSettingsViewControllerTest, AScreenGoneBeforeTheSizeArrivesIsLeftAlone) {

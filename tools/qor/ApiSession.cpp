@@ -11,6 +11,7 @@
 #include "app/LXLevelDB.h"
 #include "app/LXPersistantAPISessionStorage.h"
 #include "app/LXUser.h"
+#include "data/LXLocalUserRuntime.h"
 #include "net/shared/HVKSharedUDID.h"
 #include "reader/core/chapter/LXWorksContext.h"
 #include "platform/dispatch/PumpMain.h"
@@ -172,4 +173,25 @@ QorUserRuntime::QorUserRuntime() : context_(restoredContext()) {
 QorUserRuntime::~QorUserRuntime() {
   pumpMainUntilIdle();
   context_->clearUserRuntime();
+}
+
+LXUnsentRowCounts sendUnsentRows(const Ref<LXAppContext>& context, bool discard) {
+  if (!discard) {
+    bool sent = false;
+    lx_sendUnsentRows(context, kRequestWallSeconds, [&] { sent = true; });
+    pumpMainUntil([&] { return sent; }, kRequestWallSeconds + 1);
+  }
+  return context->unsentRows();
+}
+
+std::string unsentRowsRefusal(StorageFault fault, const LXUnsentRowCounts& unsent) {
+  return std::string(describeStorageFault(fault)) +
+         ": the notes, bookmarks and positions not yet saved to the account cannot be kept (" + unsent.description() +
+         ")";
+}
+
+void printUnsentRows(const LXUnsentRowCounts& unsent, bool discarded, const char* whereKept) {
+  if (!unsent.any()) return;
+  std::printf("Not yet saved to the account, %s: %s.\n", discarded ? "dropped" : whereKept,
+              unsent.description().c_str());
 }

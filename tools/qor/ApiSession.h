@@ -59,6 +59,14 @@ std::string withStorageCause(const std::string& text, const Ref<LXAppContext>& c
 // process ends with none under way.
 void settle(const Ref<LXAppContext>& context);
 
+// Sign-out and purge: sends what the server lacks first (a sync round, unless
+// the rows are to be dropped) and answers what is still unsent after it.
+LXUnsentRowCounts sendUnsentRows(const Ref<LXAppContext>& context, bool discard);
+// "CAUSE: the notes, bookmarks and positions not yet saved to the account cannot be kept (notes N, …)"
+std::string unsentRowsRefusal(StorageFault fault, const LXUnsentRowCounts& unsent);
+// The line that says what became of the unsent rows; nothing when there were none.
+void printUnsentRows(const LXUnsentRowCounts& unsent, bool discarded, const char* whereKept);
+
 // The signed-in user's runtime for one command: the shared context with the
 // session the app restores at start ("sessionID") and, while a user is signed
 // in, the user's runtime, once the user's first refreshes answered. Only

@@ -81,7 +81,8 @@ QorCommandRegistration loginRegistration(
 
 // --- logout, whoami, session ---------------------------------------------------------
 
-int logout(const QorArguments&) {
+int logout(const QorArguments& args) {
+  const bool discard = args.hasFlag("--discard-unsent");
   QorUserRuntime runtime;
   auto context = runtime.context();
   auto user = context->user();
@@ -91,14 +92,21 @@ int logout(const QorArguments&) {
   if (std::string refusal = userStorageRefusal(context); !refusal.empty())
     return qorFailure("logout", refusal + ": the user is still signed in and nothing was deleted");
   uint64_t id = user->ID();
-  user->logoutWithContext(context);
+  const LXUnsentRowCounts unsent = sendUnsentRows(context, discard);
+  if (StorageFault fault = user->logoutWithContext(context, discard); fault != StorageFault::none)
+    return qorFailure("logout", unsentRowsRefusal(fault, unsent) + "; the user is still signed in and nothing was deleted");
   std::printf("Signed out user %llu; session %s has no user.\n", static_cast<unsigned long long>(id),
               context->apiSession() ? context->apiSession()->identifier().c_str() : "(none)");
+  printUnsentRows(unsent, discard, "kept on this device until this account signs in again");
   return 0;
 }
 
-QorCommandRegistration logoutRegistration({"logout", "", "Sign the restored session's user out and delete the user's local data",
-                                           logout, "", ""});
+QorCommandRegistration logoutRegistration(
+    {"logout", "[--discard-unsent]",
+     "Send what the server lacks, then sign the restored session's user out and delete the user's local data; the "
+     "notes, bookmarks and positions the server did not take stay on the device for that account's next sign-in "
+     "(--discard-unsent drops them)",
+     logout, "", "--discard-unsent"});
 
 std::string counter(uint64_t value) {
   return value == LXUser::kNotLoaded ? "not loaded" : std::to_string(value);

@@ -317,7 +317,10 @@ class AppSession : public QorAppDriver {
       const Ref<LXUser> user = context()->user();
       if (!user) return failure = "nobody is signed in", false;
       const uint64_t id = user->ID();
-      user->logoutWithContext(context());
+      if (StorageFault fault = user->logoutWithContext(context()); fault != StorageFault::none)
+        return failure = std::string("sign-out refused: ") + describeStorageFault(fault) +
+                         ": the notes not yet saved to the account cannot be kept",
+               false;
       settle(kEventSettleSeconds);
       std::printf("sign-out: user %llu signed out\n", static_cast<unsigned long long>(id));
     } else if (verb == "active" || verb == "resign" || verb == "terminate") {

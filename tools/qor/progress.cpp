@@ -84,24 +84,30 @@ QorCommandRegistration progressRegistration(
 
 // --- purge ------------------------------------------------------------------------------
 
-int purge(const QorArguments&) {
+int purge(const QorArguments& args) {
+  const bool discard = args.hasFlag("--discard-unsent");
   QorUserRuntime runtime;
   auto context = runtime.context();
   uint64_t userID = context->userID();
   if (userID == 0) return qorFailure("purge", notSignedIn(context));
   if (std::string refusal = userStorageRefusal(context); !refusal.empty())
     return qorFailure("purge", refusal + ": nothing was deleted");
-  context->purgeUserData();
+  const LXUnsentRowCounts unsent = sendUnsentRows(context, discard);
+  if (StorageFault fault = context->purgeUserData(discard); fault != StorageFault::none)
+    return qorFailure("purge", unsentRowsRefusal(fault, unsent) + "; nothing was deleted");
   settle(context);
   std::printf("Deleted the local data of user %llu; still signed in, with an empty shelf and database.\n",
               static_cast<unsigned long long>(userID));
+  printUnsentRows(unsent, discard, "kept and sent with the next sync");
   return 0;
 }
 
-QorCommandRegistration purgeRegistration({"purge", "",
-                                          "Delete the signed-in user's local data (shelf, notes, positions, "
-                                          "downloads) and start again empty, staying signed in",
-                                          purge, "", ""});
+QorCommandRegistration purgeRegistration({"purge", "[--discard-unsent]",
+                                          "Send what the server lacks, then delete the signed-in user's local data "
+                                          "(shelf, notes, positions, downloads) and start again empty, staying signed "
+                                          "in; the notes, bookmarks and positions the server did not take are kept "
+                                          "(--discard-unsent drops them)",
+                                          purge, "", "--discard-unsent"});
 
 }  // namespace
 }  // namespace progress_commands
