@@ -32,6 +32,6 @@ const QorProgram kPrograms[] = {{"qor-engine", kEngineCommands}, {"qor-core", kC
 
 int main(int argc, char** argv) {
   using namespace front_program;
-  if (qorAsksForHelp(argc, argv)) return qorPrintHelp(argc, kAllCommands);
+  if (qorAsksForHelp(argc, argv)) return qorFinishStandardOutput(qorPrintHelp(argc, kAllCommands));
   return qorRunProgramHolding(kPrograms, argv);
 }
