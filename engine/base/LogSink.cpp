@@ -22,6 +22,8 @@ namespace veltrix::utility {
 namespace {
 
 bool terminal_supports_colour() {
+  // NO_COLOR, set to anything but "", asks every program for plain text.
+  if (const char* no_colour = std::getenv("NO_COLOR"); no_colour && *no_colour) return false;
   static const char* const kTerminals[] = {"xterm",  "xterm-color",  "xterm-16color",  "xterm-256color",
                                            "screen", "screen-color", "screen-16color", "screen-256color"};
   const char* term = std::getenv("TERM");

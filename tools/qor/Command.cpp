@@ -63,7 +63,8 @@ void qorTakeTheNameStartedWith() {
 int qorRunCommand(const QorCommand& command, int argc, char** argv) {
   std::vector<std::string> given(argv + 2, argv + argc);
   if (!given.empty() && (given[0] == "--help" || given[0] == "-h")) {
-    std::printf("usage: qor %s %s\n%s\n", command.name, command.usage, command.summary);
+    std::printf("usage: qor %s %s\n%s\n%s", command.name, command.usage, command.summary,
+                qorCommandHelpLines(command.name).c_str());
     return qorFinishStandardOutput(0);
   }
   QorArguments args;

@@ -92,6 +92,10 @@ int qorPrintCommandTable();
 // are named after the program's file, and the log takes a thread whose name is
 // the program's for one without a name of its own.
 void qorTakeTheNameStartedWith();
+// The lines `qor NAME --help` prints after the usage and summary: "example:
+// …" and, where something may be left out, "defaults: …"; "" for a name
+// the table lacks.
+std::string qorCommandHelpLines(const char* name);
 // Runs COMMAND on argv[2...] (argv[1] names it): its usage for "--help", a misuse
 // for arguments it does not take. Returns the exit status.
 int qorRunCommand(const QorCommand& command, int argc, char** argv);

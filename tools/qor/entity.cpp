@@ -252,10 +252,12 @@ int build(const std::string& description_path, const std::string& directory) {
       return qorFailure(kName, reader.error());
     }
   }
+  if (paragraphs.empty()) return qorFailure(kName, description_path + ": without paragraphs there is nothing to save");
 
   EntityReference held{Entity::create_mutable(options)};
   for (const ParagraphSpec& paragraph : paragraphs) append_paragraph(*held.entity, paragraph);
   held.entity->make_immutable();
+  if (int status = qorMakeFolder(kName, directory)) return status;
   errno = 0;
   if (!held.entity->write_to_directory(directory.c_str())) return qorWriteFailure(kName, directory, errno);
   // What was saved must open again as the same document (an empty text is saved as one blank).

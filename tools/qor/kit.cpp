@@ -1,8 +1,8 @@
 // qor kit-shadow: a look at the wrapper kit's bitmaps and image operations.
 #include <cerrno>
 #include <cstdio>
-#include <tuple>
 #include <string>
+#include <tuple>
 
 #include "platform/graphics/CGContext.h"
 #include "platform/uikit/NSShadow.h"
@@ -177,6 +177,7 @@ int runKitDemo(const QorArguments& args) {
   if (out.empty()) return qorEmptyPath(kKitDemo.name);
   const std::string pictures = out + "/pictures", entityDir = out + "/entity", cacheDir = out + "/cache";
   if (int status = qorMakeFolder(kKitDemo.name, pictures)) return status;
+  if (int status = qorRemovePages(kKitDemo.name, out, "p###.png")) return status;
   for (const auto& [name, size, sky, sun] :
        {std::tuple{"valley.png", CGSize{240, 150}, CGColor{0.55, 0.75, 0.95, 1}, CGColor{0.98, 0.8, 0.2, 1}},
         std::tuple{"sign.png", CGSize{22, 22}, CGColor{0.9, 0.3, 0.2, 1}, CGColor{1, 1, 1, 1}}}) {
@@ -196,8 +197,8 @@ int runKitDemo(const QorArguments& args) {
     if (!engine || !engine->layout()) return qorFailure("kit-demo", "the chapter could not be laid out");
     errno = 0;
     if (!engine->writeLayoutToDirectory(cacheDir)) return qorWriteFailure(kKitDemo.name, cacheDir, errno);
-    std::printf("built, laid out into %llu pages and saved in %s\n",
-                static_cast<unsigned long long>(engine->numberOfPages()), out.c_str());
+    std::printf("built, laid out into %s and saved in %s\n", qorCount(engine->numberOfPages(), "page").c_str(),
+                out.c_str());
   }
 
   // Reopened as the reader opens a chapter it has shown before.

@@ -100,8 +100,8 @@ int run(const QorArguments& args) {
   VTBitmapUnlock(bitmap);
   VTRelease(bitmap);
   if (!written) return qorWriteFailure(kName, args[1], cause);
-  std::printf("wrote %s (%llu x %llu, %zu lines)\n", args[1].c_str(), static_cast<unsigned long long>(image_width),
-              static_cast<unsigned long long>(image_height), lines.size());
+  std::printf("wrote %s (%llu x %llu, %s)\n", args[1].c_str(), static_cast<unsigned long long>(image_width),
+              static_cast<unsigned long long>(image_height), qorCount(lines.size(), "line").c_str());
   return 0;
 }
 

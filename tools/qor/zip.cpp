@@ -46,6 +46,7 @@ int unzip(const QorArguments& args) {
   if (args[1].empty()) return qorEmptyPath(kUnzip.name);
   Ref<ZKZipFileArchive> archive = ZKZipFileArchive::archiveWithContentsOfFile(args[0]);
   if (!archive) return qorFailure(kUnzip.name, "cannot open the archive " + args[0]);
+  if (int status = qorMakeFolder(kUnzip.name, args[1])) return status;
   errno = 0;
   if (!archive->unzipToDirectory(args[1])) {
     // A refused entry (one that climbs out) leaves errno as it was; the storage's refusal sets it.

@@ -78,13 +78,16 @@ TEST(LoggerTest, AFileLineHasTimeLevelThreadLabelAndTextWithoutColour) {
   EXPECT_NE(line.find(current_thread_label()), std::string::npos);
 }
 
-TEST(LoggerTest, ATerminalIsColouredOnlyForTheKnownTerminalNames) {
+// NO_COLOR set to anything but "" asks for plain text on any terminal.
+TEST(LoggerTest, ATerminalIsColouredOnlyForTheKnownTerminalNamesAndWithoutNoColour) {
   struct Case {
     const char* term;
     bool coloured;
+    const char* noColour = nullptr;
   } cases[] = {
       {"xterm-256color", true}, {"screen", true}, {"xterm", true}, {nullptr, false},
       {"", false},              {"vt100", false}, {"xterm-kitty", false},
+      {"xterm-256color", false, "1"}, {"screen", false, "no"}, {"xterm", true, ""},
   };
   for (const Case& c : cases) {
     int master = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -96,8 +99,10 @@ TEST(LoggerTest, ATerminalIsColouredOnlyForTheKnownTerminalNames) {
     std::string output;
     {
       ScopedEnvironmentVariable term("TERM", c.term);
+      ScopedEnvironmentVariable noColour("NO_COLOR", c.noColour);
       auto sink = make_intrusive<FileDescriptorLogSink>(terminal);
-      EXPECT_EQ(sink->uses_colour(), c.coloured) << (c.term ? c.term : "(unset)");
+      EXPECT_EQ(sink->uses_colour(), c.coloured) << (c.term ? c.term : "(unset)") << " NO_COLOR "
+                                                 << (c.noColour ? c.noColour : "(unset)");
       sink->write(4, "atom_builder: test");
     }
     char buffer[1024];
