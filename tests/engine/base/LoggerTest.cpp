@@ -25,7 +25,8 @@ struct RecordingSink : LogSink {
   std::vector<std::string> lines;
 };
 
-const std::regex kLine(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  WARNING  [^ ]*\[\d+:[0-9a-f]+\([^)]*\)\]  (.*))");
+// The app logger's format: "Dec 31 19:20:00 qor[PID:TID(THREAD)] <Warning>: text".
+const std::regex kLine(R"([A-Z][a-z]{2} [ \d]\d \d\d:\d\d:\d\d [^ ]*\[\d+:[0-9a-f]+\([^)]*\)\] <Warning>: (.*))");
 
 }  // namespace
 
