@@ -185,7 +185,7 @@ TEST(LoggerTest, TheLogFileIsPrivateAndNamedByItsCreationTime) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  EXPECT_NE(readTextFile(path).find("  WARNING  "), std::string::npos);
+  EXPECT_NE(readTextFile(path).find(" <Warning>: "), std::string::npos);
 }
 
 TEST(LoggerDeathTest, ALinkPlantedAtTheLogDirectoryGetsNoFile) {
