@@ -334,9 +334,13 @@ void LXSyncManager::lx_synchronize() {
   headers["X-Device-Time"] = zk_ISO8601Representation(asked);
   Ref<LXAPISession> session = sessionProvider()();
   Weak<LXSyncManager> weak = weakSelfAs<LXSyncManager>();
-  auto passes = [weak, earliest, asked](const Value* reply) {
+  auto passes = [weak, earliest, asked](const Value* reply, const std::string& failure = "") {
     auto self = weak.lock();
     if (!self) return;
+    {
+      std::lock_guard lock(self->mutex_);
+      self->lastQueryFailure_ = reply ? "" : failure.empty() ? "the server's answer could not be read" : failure;
+    }
     // Without a readable answer nothing is known to be in step: no sync time moves.
     std::optional<Date> inStepAt = reply ? std::optional<Date>(asked) : std::nullopt;
     for (Kind kind : kPassOrder) {
@@ -354,14 +358,18 @@ void LXSyncManager::lx_synchronize() {
     self->queriesInFlight_--;
   };
   queriesInFlight_++;
-  if (!session) return passes(nullptr);
+  if (!session) return passes(nullptr, "no session");
   session->GET(
       "people/ugc/updated_works", parameters, headers,
       [passes](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& JSON) {
         passes(JSON.isDictionary() ? &JSON : nullptr);
       },
-      [passes](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) {
-        passes(nullptr);
+      [passes](const Ref<LXAPITask>&, const Ref<NSError>& error, const Ref<NSHTTPURLResponse>& response,
+               const Value&) {
+        std::string failure = error ? error->localizedDescription() : "";
+        if (response && response->statusCode() >= 400)
+          failure = "HTTP " + std::to_string(response->statusCode()) + (failure.empty() ? "" : ": " + failure);
+        passes(nullptr, failure);
       });
 }
 
@@ -504,6 +512,11 @@ std::vector<Ref<NSOperation>> LXSyncManager::bucketOperations(Kind kind, uint64_
 }
 
 uint64_t LXSyncManager::completedQueries() const { return completedQueries_; }
+
+std::string LXSyncManager::lastQueryFailure() const {
+  std::lock_guard lock(mutex_);
+  return lastQueryFailure_;
+}
 
 LXSyncManager::RefreshTally LXSyncManager::refreshTally(Kind kind) const {
   return {tallies_[kind][0].load(), tallies_[kind][1].load(), tallies_[kind][2].load()};

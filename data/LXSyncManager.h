@@ -71,6 +71,9 @@ class LXSyncManager : public NSObject {
   std::vector<Ref<NSOperation>> bucketOperations(Kind kind, uint64_t worksID) const;
   // Rounds finished since creation: each answered or failed change query whose passes were queued.
   uint64_t completedQueries() const;
+  // Why the last completed change query had no readable answer (the server
+  // unreachable, an error reply, no session); "" when it had one.
+  std::string lastQueryFailure() const;
   // Refreshes (fetches for positions) of the kind ended since creation, by how they ended.
   struct RefreshTally {
     uint64_t fetched = 0;
@@ -122,5 +125,6 @@ class LXSyncManager : public NSObject {
   double syncInterval_ = kDefaultSyncInterval;
   std::atomic<int> queriesInFlight_{0};
   std::atomic<uint64_t> completedQueries_{0};
+  std::string lastQueryFailure_;  // under mutex_
   std::array<std::array<std::atomic<uint64_t>, 3>, kKindCount> tallies_{};
 };

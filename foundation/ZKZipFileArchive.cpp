@@ -38,7 +38,7 @@ Ref<ZKZipFileArchive> ZKZipFileArchive::archiveWithContentsOfFile(const std::str
   }
   auto archive = std::make_shared<ZKZipFileArchive>(PrivateTag());
   if (!archive->mapContentsOfFile(path)) {
-    log.logWithLevel(3, "Failed to map conntents of file \"%s\".", path.c_str());
+    log.logWithLevel(3, "Failed to map the contents of file \"%s\".", path.c_str());
     return nullptr;
   }
   if (!archive->loadEntries()) {

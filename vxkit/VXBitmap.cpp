@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -318,10 +319,13 @@ std::string VXBitmap::description() const {
   return text;
 }
 
-void VXBitmap::writeToPNGFile(const std::string& path) {
-  if (!lockWithMessage("Failed to lock bitmap during png writing operation.")) return;
-  VTBitmapWriteToPNGFile(bitmap_, path.c_str());
+bool VXBitmap::writeToPNGFile(const std::string& path) {
+  if (!lockWithMessage("Failed to lock bitmap during png writing operation.")) return false;
+  const bool written = VTBitmapWriteToPNGFile(bitmap_, path.c_str());
+  const int cause = errno;  // the caller's to name, not the unlock's
   unlock();
+  errno = cause;
+  return written;
 }
 
 Ref<CGImage> VXBitmap::cgImage() {

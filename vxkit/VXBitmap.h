@@ -90,7 +90,8 @@ class VXBitmap : public NSObject {
   // "VXBitmap<bytePtr=…,size={w, h}>"
   std::string description() const;
 
-  void writeToPNGFile(const std::string& path);
+  // Whether the whole file was written; errno as VTBitmapWriteToPNGFile leaves it.
+  bool writeToPNGFile(const std::string& path);
 
   // An image of the pixels as they are; kept until the pixels change.
   Ref<CGImage> cgImage();

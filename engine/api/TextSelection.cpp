@@ -240,7 +240,8 @@ VTTextSelectionMnemonicInfo* create_text_selection_mnemonic_info(model::Entity& 
     const CharacterRange before = nearest_range(entity, lp, -1);
     range_end = before.is_absent() ? kNone : before.end();
   }
-  if (range_start == kNone || range_end == kNone || range_end < range_start) return nullptr;
+  // An empty range (a caret) covers no text, though a line would measure the run around it.
+  if (range_start == kNone || range_end == kNone || range_end <= range_start) return nullptr;
   const typesetter::TextRange range{range_start, range_end - range_start};
 
   const layout::Node& node = *page.node;

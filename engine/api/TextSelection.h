@@ -25,7 +25,7 @@ bool update_text_selection(model::Entity& entity, SelectionPage page, VTTextSele
 
 // The rectangles covering the text between two locations (either order) on
 // the page, measured by the mnemonic kind (0 underline, 1 background); null
-// when none lies on the page. A location past the end of the entity, an end
+// when none lies on the page, and for an empty range. A location past the end of the entity, an end
 // character past its paragraph, or a page line of a paragraph the entity does
 // not have answer null and log. Another kind stops the process.
 VTTextSelectionMnemonicInfo* create_text_selection_mnemonic_info(model::Entity& entity, SelectionPage page,

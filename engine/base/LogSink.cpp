@@ -22,6 +22,8 @@ namespace veltrix::utility {
 namespace {
 
 bool terminal_supports_colour() {
+  // NO_COLOR, set to anything but "", asks every program for plain text.
+  if (const char* no_colour = std::getenv("NO_COLOR"); no_colour && *no_colour) return false;
   static const char* const kTerminals[] = {"xterm",  "xterm-color",  "xterm-16color",  "xterm-256color",
                                            "screen", "screen-color", "screen-16color", "screen-256color"};
   const char* term = std::getenv("TERM");
@@ -40,6 +42,14 @@ const char* checked_level_name(int level) {
   return name;
 }
 
+// As the app's logger writes a level, so that every log line of the program
+// reads alike: "Dec 31 19:20:00 qor[PID:TID(THREAD)] <Warning>: text".
+const char* line_level_name(int level) {
+  static const char* const kNames[] = {"Emergency", "Alert", "Critical", "Error", "Warning", "Notice", "Info", "Debug"};
+  checked_level_name(level);
+  return kNames[level];
+}
+
 }  // namespace
 
 FileDescriptorLogSink::FileDescriptorLogSink(int fd) : fd_(::fcntl(fd, F_DUPFD_CLOEXEC, 0)) {
@@ -51,22 +61,22 @@ FileDescriptorLogSink::~FileDescriptorLogSink() {
 }
 
 void FileDescriptorLogSink::write(int level, const char* text) {
-  const char* level_name = checked_level_name(level);
+  const char* level_name = line_level_name(level);
   char time_text[128];
   std::time_t now = std::time(nullptr);
   std::tm local;
   localtime_r(&now, &local);
-  std::strftime(time_text, sizeof time_text, "%Y-%m-%d %H:%M:%S", &local);
+  std::strftime(time_text, sizeof time_text, "%b %e %H:%M:%S", &local);
 
   std::string line;
   line.reserve(std::strlen(text) + 96);
   if (colour_) line += "\033[0;3" + std::to_string(colour_code(level)) + "m";
   line += time_text;
-  line += "  ";
-  line += level_name;
-  line += "  ";
+  line += ' ';
   line += current_thread_label();
-  line += "  ";
+  line += " <";
+  line += level_name;
+  line += ">: ";
   line += text;
   if (colour_) line += "\033[0m";
   line += '\n';

@@ -167,7 +167,7 @@ bool write(Bitmap& bitmap, const char* path, bool in_place) {
 
 }  // namespace
 
-void write_png(Bitmap& bitmap, const char* path) { write(bitmap, path, false); }
+bool write_png(Bitmap& bitmap, const char* path) { return write(bitmap, path, false); }
 
 bool write_png_in_place(Bitmap& bitmap, const char* path) { return write(bitmap, path, true); }
 

@@ -21,10 +21,11 @@ utility::IntrusivePtr<MemoryBitmap> read_png(const char* path);
 utility::IntrusivePtr<MemoryBitmap> read_png_bytes(const uint8_t* bytes, size_t size);
 
 // Writes an 8-bit PNG of the bitmap's bytes as they are (premultiplied
-// formats are not converted); reports nothing. Formats 0 and 1 become RGBA, 2
+// formats are not converted), and whether the file was written whole (errno
+// as for write_png_in_place). Formats 0 and 1 become RGBA, 2
 // RGB, 3 and 4 grey with alpha, 5 grey; format 6 is a fatal precondition
 // failure. The caller locks bitmaps that need it.
-void write_png(Bitmap& bitmap, const char* path);
+bool write_png(Bitmap& bitmap, const char* path);
 // write_png for a bitmap whose pixels are not needed again: the rows are
 // filtered over themselves, without a copy as large as the bitmap, when each
 // has a byte to spare (pngInPlaceBytesPerRow); the pixels are lost either way.

@@ -1,5 +1,7 @@
 #include "engine/bitmap/VTBitmap.h"
 
+#include <cerrno>
+
 #include "engine/base/Fatal.h"
 #include "engine/base/Logger.h"
 #include "engine/bitmap/BitmapBackings.h"
@@ -159,13 +161,14 @@ void VTBitmapUnlock(VTBitmap* bitmap) {
   bitmap->mutex().unlock();
 }
 
-void VTBitmapWriteToPNGFile(VTBitmap* bitmap, const char* filename) {
+bool VTBitmapWriteToPNGFile(VTBitmap* bitmap, const char* filename) {
   checked(bitmap);
   if (filename == nullptr || *filename == '\0') {
     log_warning("VTBitmap: Invalid filename.");
-    return;
+    errno = EINVAL;
+    return false;
   }
-  veltrix::graphics::write_png(bitmap->bitmap(), filename);
+  return veltrix::graphics::write_png(bitmap->bitmap(), filename);
 }
 
 namespace {

@@ -65,8 +65,10 @@ void* VTBitmapGetMutableBytePtr(VTBitmap* bitmap);
 bool VTBitmapLock(VTBitmap* bitmap);
 // Only after a successful VTBitmapLock, on the same thread.
 void VTBitmapUnlock(VTBitmap* bitmap);
-// Writes nothing for a NULL or empty name; reports nothing.
-void VTBitmapWriteToPNGFile(VTBitmap* bitmap, const char* filename);
+// Whether the whole file was written; when not, errno says why if a call to
+// the system failed (nothing is left behind). Writes nothing for a NULL or
+// empty name (EINVAL).
+bool VTBitmapWriteToPNGFile(VTBitmap* bitmap, const char* filename);
 
 // Fatal for bitmaps of any backing other than 5.
 void VTBitmapFlushOpenGLBacked(VTBitmap* bitmap);

@@ -159,7 +159,14 @@ void removeLeftoverTemporaries(const std::string& directory) {
 
 }  // namespace
 
+bool isSpecialFile(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode) &&
+         !S_ISLNK(info.st_mode);
+}
+
 bool writeFileAtomically(const std::string& path, const void* bytes, size_t length, int mode, bool flush) {
+  if (isSpecialFile(path)) return writeWholeFile(path, bytes, length, mode);
   const size_t slash = path.rfind('/');
   removeLeftoverTemporaries(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
   // A unique name made here rather than by mkstemp: its descriptor then comes

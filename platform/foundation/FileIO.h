@@ -14,9 +14,15 @@ bool writeAll(int fd, const void* bytes, size_t length);
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& out);
 // Creates or truncates the file and writes the bytes (mode 0644 before umask).
 bool writeWholeFile(const std::string& path, const void* bytes, size_t length, int mode = 0644);
+// Whether the path names an existing file that is neither a regular file, a
+// directory nor a link (a device, a pipe, a socket): one to write in place,
+// and never to remove or to rename over.
+bool isSpecialFile(const std::string& path);
 // Writes to a unique temporary name beside the file ("<file>.tmp-XXXXXX"),
 // flushes it and renames it over the file, so readers see the old or the new
-// contents, never a mixture. The first such write into a directory in a
+// contents, never a mixture. A path that names a device or a pipe is written
+// in place, never replaced (a renamed file over /dev/full would end that
+// device for every program on the machine). The first such write into a directory in a
 // process removes the temporaries that writers killed mid-write left there.
 // Without `flush` the data reaches the disk when the system gets to it (a file
 // rewritten very often whose last write may be lost).

@@ -1,9 +1,12 @@
 #include "platform/foundation/NSLog.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 
 namespace {
@@ -33,7 +36,17 @@ void NSLog(const char* format, ...) {
     logHandler(line);
     return;
   }
-  std::fprintf(stderr, "qor[%d] %s\n", static_cast<int>(::getpid()), line.c_str());
+  // In the one format of the program's log lines: "Dec 31 19:20:00 qor[PID:TID(THREAD)] <Notice>: text".
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(stamp, sizeof stamp, "%b %e %H:%M:%S", &local);
+  char thread[64] = {};
+  if (pthread_getname_np(pthread_self(), thread, sizeof thread) != 0 || !*thread)
+    std::snprintf(thread, sizeof thread, "%ld", static_cast<long>(::gettid()));
+  std::fprintf(stderr, "%s %s[%d:%lx(%s)] <Notice>: %s\n", stamp, program_invocation_short_name,
+               static_cast<int>(::getpid()), static_cast<long>(::gettid()), thread, line.c_str());
 }
 
 NSLogHandler NSLogSetHandler(NSLogHandler handler) {

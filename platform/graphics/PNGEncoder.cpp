@@ -9,6 +9,8 @@
 #include <memory>
 #include <new>
 
+#include "platform/foundation/FileIO.h"
+
 namespace {
 
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -225,7 +227,8 @@ bool writePNGFileInPlace(const PNGPixels& pixels, uint8_t* writable, const char*
   const bool whole = std::fwrite(png.data(), 1, png.size(), file) == png.size();
   if (std::fclose(file) != 0 || !whole) {
     const int cause = errno;  // the caller's to name (a full disk, say), not the removal's
-    std::remove(path);
+    // A device (/dev/full) is no file of ours to remove.
+    if (!isSpecialFile(path)) std::remove(path);
     errno = cause;
     return false;
   }

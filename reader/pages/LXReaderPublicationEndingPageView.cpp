@@ -491,8 +491,10 @@ void LXReaderPublicationEndingPageView::setNumberOfSubscriptions(uint64_t count)
   numberOfSubscriptions_ = count;
   if (!subscriptionContainerView_) return;
   resetButtonTitles();
-  subscriptionLabel_->setText(
-      LXReaderFormat(localizedString("%lu subscriptions | Subscribed"), {std::to_string(count)}));
+  // One subscriber is said in the singular.
+  subscriptionLabel_->setText(count == 1 ? localizedString("%lu subscriptions | Subscribed[quantity=1]")
+                                         : LXReaderFormat(localizedString("%lu subscriptions | Subscribed"),
+                                                          {std::to_string(count)}));
 }
 
 void LXReaderPublicationEndingPageView::setUserRatingValue(float value) {

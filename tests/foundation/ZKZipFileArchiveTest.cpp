@@ -194,8 +194,8 @@ TEST(ZKZipFileArchiveTest, UnreadableArchivesAreRefusedWithTheirReason) {
   auto located = "<Error>: Failed to locate end of central directory record.";
   const Case cases[] = {
       {dir.file("short.zip"), {located, loadFailure(dir.file("short.zip"))}},
-      {dir.file("empty.zip"), {"mmap failed, Invalid argument", "Failed to map conntents of file"}},
-      {dir.file("missing.zip"), {"<Debug>: open failed, No such file or directory", "Failed to map conntents of file"}},
+      {dir.file("empty.zip"), {"mmap failed, Invalid argument", "Failed to map the contents of file"}},
+      {dir.file("missing.zip"), {"<Debug>: open failed, No such file or directory", "Failed to map the contents of file"}},
       {zipTestArchive("comment-mismatch.zip"), {located}},
       {zipTestArchive("cut-short.zip"), {located}},
       {zipTestArchive("truncated-directory.zip"), {located}},

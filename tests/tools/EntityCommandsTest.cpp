@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fstream>
 
 #include "tests/support/TempDir.h"
@@ -60,7 +62,8 @@ TEST_F(EntityCommands, AnEntityWithoutTextIsSavedWithOneBlank) {
   // Without paragraphs there is nothing to save.
   writeTextFile(dir.file("none.json"), R"({"paragraphs": []})");
   EXPECT_EQ(runCommand(qor + " entity build " + dir.file("none.json") + " " + dir.file("none"), &out, true), 1);
-  EXPECT_NE(out.find("cannot save the entity in"), std::string::npos) << out;
+  EXPECT_NE(out.find("without paragraphs there is nothing to save"), std::string::npos) << out;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("none")));
 }
 
 TEST_F(EntityCommands, BadDescriptionsAreRefusedWithAMessage) {

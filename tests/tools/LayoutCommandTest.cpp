@@ -56,7 +56,7 @@ TEST(LayoutCommand, AnEntityThatSetsNothingIsOneBlankPageBothTimes) {
   for (const char* how : {"typeset in ", "read the layout file "}) {
     ASSERT_EQ(runCommand(run, &out), 0) << out;
     EXPECT_NE(out.find(how), std::string::npos) << out;
-    EXPECT_NE(out.find("1 pages (0 images"), std::string::npos) << out;
+    EXPECT_NE(out.find("1 page (0 images"), std::string::npos) << out;
     EXPECT_TRUE(std::filesystem::exists(home.file("out/p001.png")));
     EXPECT_FALSE(std::filesystem::exists(home.file("out/p002.png")));
   }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 #include "tests/support/TempDir.h"
 
 TEST(QorCommand, HelpListsEverySubcommandAndSucceeds) {
@@ -155,4 +158,23 @@ TEST(QorCommand, SaysSoWhenTheProgramThatHoldsACommandIsMissing) {
   EXPECT_EQ(runCommand(dir.file("qor") + " route qor://p/profile", &out, true), 127);
   EXPECT_NE(out.find("qor: cannot run " + dir.file("qor-app") + ": No such file or directory"), std::string::npos)
       << out;
+}
+
+// Each command's help ends with an example of it (and, where something may be
+// left out, what is taken then).
+TEST(QorCommand, EveryCommandsHelpShowsAnExampleOfIt) {
+  std::string list;
+  ASSERT_EQ(runCommand(qorExecutable() + " --help", &list), 0);
+  std::istringstream lines(list.substr(list.find("Commands:\n") + 10));
+  size_t commands = 0;
+  for (std::string line; std::getline(lines, line);) {
+    // A command's line starts with two spaces and its name; a long synopsis's summary line with more.
+    if (line.size() < 3 || line.compare(0, 2, "  ") != 0 || line[2] == ' ') continue;
+    const std::string name = line.substr(2, line.find(' ', 2) - 2);
+    ++commands;
+    std::string help;
+    ASSERT_EQ(runCommand(qorExecutable() + " " + name + " --help", &help), 0) << name;
+    EXPECT_NE(help.find("\nexample: qor " + name), std::string::npos) << help;
+  }
+  EXPECT_GT(commands, 0u);
 }

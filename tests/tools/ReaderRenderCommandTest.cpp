@@ -26,7 +26,7 @@ RenderRun renderSample(const std::string& out, const std::string& options = "") 
   run.status = runCommand(qorExecutable() + " render " + options + " " + sourceDir() + "/resources/sample/book " + out +
                               " 2>/dev/null",
                           &run.out);
-  static const std::regex line(R"(chapter (\d\d): (\d+) pages, cache (built|kept))");
+  static const std::regex line(R"(chapter (\d\d): (\d+) pages?, cache (built|kept))");
   for (std::sregex_iterator it(run.out.begin(), run.out.end(), line), end; it != end; ++it) {
     const int pages = std::stoi((*it)[2]);
     for (int p = 1; p <= pages; ++p) {
@@ -167,7 +167,7 @@ TEST(ReaderRenderCommand, AChapterThatSetsNothingIsOneBlankPage) {
     const std::string out = dir.file(std::string("out-") + round);
     std::string printed;
     ASSERT_EQ(runCommand(qorExecutable() + " render " + book + " " + out + " 2>/dev/null", &printed), 0) << printed;
-    EXPECT_NE(printed.find(std::string("chapter 02: 1 pages, cache ") + round + "\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(std::string("chapter 02: 1 page, cache ") + round + "\n"), std::string::npos) << printed;
     EXPECT_FALSE(fs::exists(out + "/c02-p002.png"));
     auto blank = veltrix::graphics::read_png((out + "/c02-p001.png").c_str());
     ASSERT_TRUE(blank);

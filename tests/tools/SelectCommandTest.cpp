@@ -75,6 +75,9 @@ TEST_F(SelectCommand, ByCharacterACaretWithoutRectanglesAndAPicture) {
   ASSERT_EQ(select(kSettings + " --by character --picture '" + home.file("sel.png") + "'", "1 30 150", &out), 0)
       << out;
   EXPECT_NE(out.find(R"("start": 0, "end": 0, "text": "", "rects": []})"), std::string::npos) << out;
+  // Within a word, too: the caret covers no text.
+  ASSERT_EQ(select(kSettings + " --by character", "1 100 1", &out), 0) << out;
+  EXPECT_NE(out.find(R"("paragraph": 1, "start": 9, "end": 9, "text": "", "rects": []})"), std::string::npos) << out;
   auto picture = veltrix::graphics::read_png(home.file("sel.png").c_str());
   ASSERT_NE(picture, nullptr);
   EXPECT_GT(picture->width(), 0u);
@@ -87,7 +90,7 @@ TEST_F(SelectCommand, RefusesWhatItCannotAnswer) {
     std::string options, where, message;
   } const cases[] = {
       {kSettings, "0 1 1", "PAGE counts from 1"},
-      {kSettings, "2 1 1", "the layout has 1 pages"},
+      {kSettings, "2 1 1", "the layout has 1 page"},
       {kSettings, "1 x 1", "X and Y are page points"},
       {kSettings, "1 nan 1", "X and Y are page points"},
       {kSettings + " --by line", "1 1 1", "--by takes word or character"},

@@ -42,6 +42,9 @@ TEST_F(SharedCommandsTest, DigestOfAFileAndOfStandardInput) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(runQor("digest sha1 < " + dir.file("abc"), &status), "a9993e364706816aba3e25717850c26c9cd0d89d\n");
   EXPECT_EQ(status, 0);
+  // "-" names the standard input, as for other tools.
+  EXPECT_EQ(runQor("digest sha1 - < " + dir.file("abc"), &status), "a9993e364706816aba3e25717850c26c9cd0d89d\n");
+  EXPECT_EQ(status, 0);
   EXPECT_EQ(runQor("digest sha256 " + dir.file("abc"), &status),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n");
 

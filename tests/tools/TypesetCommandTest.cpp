@@ -147,7 +147,7 @@ TEST(TypesetCommand, TextThatSetsNothingIsOneBlankPage) {
     writeTextFile(home.file("text.txt"), text);
     std::string out;
     ASSERT_EQ(typeset(home, "'" + home.file("text.txt") + "' '" + home.file("pages") + "'", &out), 0) << out;
-    EXPECT_NE(out.find("1 paragraphs, 0 lines, 1 pages in "), std::string::npos) << out;
+    EXPECT_NE(out.find("1 paragraph, 0 lines, 1 page in "), std::string::npos) << out;
     auto picture = veltrix::graphics::read_png(home.file("pages/page-0001.png").c_str());
     ASSERT_TRUE(picture);
     const auto* bytes = static_cast<const uint8_t*>(picture->data());
@@ -168,7 +168,7 @@ TEST(TypesetCommand, LatexSetsDelimitedFormulasInThePages) {
               0)
         << out;
     std::smatch match;
-    EXPECT_TRUE(std::regex_search(out, match, std::regex(R"(1 paragraphs, (\d+) lines, 1 pages)"))) << out;
+    EXPECT_TRUE(std::regex_search(out, match, std::regex(R"(1 paragraph, (\d+) lines?, 1 page)"))) << out;
     return match.empty() ? 0 : std::stoi(match[1]);
   };
   // As text the formulas' sources take a line more than the formulas they stand for.
@@ -208,7 +208,7 @@ TEST(TypesetCommand, TheSpaceBeforeAQuoteIsDrawnLikeTheGolden) {
                       &out),
               0)
         << out;
-    EXPECT_NE(out.find("1 paragraphs, 1 lines, 1 pages"), std::string::npos) << out;
+    EXPECT_NE(out.find("1 paragraph, 1 line, 1 page"), std::string::npos) << out;
   }
   auto spaced = veltrix::graphics::read_png(home.file("spaced/page-0001.png").c_str());
   auto joined = veltrix::graphics::read_png(home.file("joined/page-0001.png").c_str());
@@ -284,22 +284,24 @@ TEST(TypesetCommand, WhatCannotBeWrittenSaysWhy) {
   writeTextFile(home.file("file"), "not a folder");
   std::string out;
   EXPECT_EQ(typeset(home, "'" + home.file("text.txt") + "' '" + home.file("file") + "' 2>&1", &out), 1);
-  EXPECT_NE(out.find("cannot make the folder " + home.file("file") + ": "), std::string::npos) << out;
+  EXPECT_NE(out.find("qor typeset: cannot write " + home.file("file") + ": "), std::string::npos) << out;
 
   SmallFileSystem disk("64k");
   if (!disk.mounted()) GTEST_SKIP() << "no small file system to fill: needs root";
   EXPECT_EQ(typeset(home, "'" + home.file("text.txt") + "' '" + disk.path() + "' 2>&1", &out), 1);
-  EXPECT_NE(out.find("into " + disk.path() + ": No space left on device"), std::string::npos) << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex("cannot write " + disk.path() + "/page-\\d{4}\\.png: the disk is full\n")))
+      << out;
   for (const auto& entry : std::filesystem::directory_iterator(disk.path())) {
     EXPECT_TRUE(veltrix::graphics::read_png(entry.path().c_str())) << entry.path() << " is left half written";
   }
   std::filesystem::remove_all(disk.path() + "/pages");
   ASSERT_TRUE(disk.setReadOnly(true));
   EXPECT_EQ(typeset(home, "'" + home.file("text.txt") + "' '" + disk.path() + "/pages' 2>&1", &out), 1);
-  EXPECT_NE(out.find("cannot make the folder " + disk.path() + "/pages: Read-only file system"), std::string::npos)
+  EXPECT_NE(out.find("cannot write " + disk.path() + "/pages: the storage cannot be written\n"), std::string::npos)
       << out;
+  // The pages of the run before cannot be taken away.
   EXPECT_EQ(typeset(home, "'" + home.file("text.txt") + "' '" + disk.path() + "' 2>&1", &out), 1);
-  EXPECT_NE(out.find("cannot write page 1 into " + disk.path() + ": Read-only file system"), std::string::npos) << out;
+  EXPECT_NE(out.find("cannot write " + disk.path() + ": the storage cannot be written\n"), std::string::npos) << out;
   disk.setReadOnly(false);
 }
 

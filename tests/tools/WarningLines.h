@@ -5,13 +5,12 @@
 #include <vector>
 
 // The lines of a command's output at warning level or worse that no entry of
-// `expected` names a piece of: the app logger's "<Warning>:" and worse, the
-// statistics library's "[ERROR]", the engine logger's "  WARNING  " and
-// worse, and the layout solver's broken constraints.
+// `expected` names a piece of: the log's "<Warning>:" and worse (the app's
+// logger and the engine's write alike), the statistics library's "[ERROR]",
+// and the layout solver's broken constraints.
 inline std::vector<std::string> warningLines(const std::string& out, const std::vector<std::string>& expected = {}) {
-  static const char* const kMarks[] = {"<Emergency>:", "<Alert>:",     "<Critical>:", "<Error>:",  "<Warning>:",
-                                       " [ERROR] ",    "  EMERGENCY  ", "  ALERT  ",   "  CRITICAL  ", "  ERROR  ",
-                                       "  WARNING  ",  "Auto Layout: "};
+  static const char* const kMarks[] = {"<Emergency>:", "<Alert>:",  "<Critical>:",   "<Error>:",
+                                       "<Warning>:",   " [ERROR] ", "Auto Layout: "};
   std::vector<std::string> found;
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) {

@@ -1,6 +1,7 @@
 #include "tools/loopback/LoopbackHTTPServer.h"
 
 #include <dirent.h>
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -164,6 +165,29 @@ constexpr size_t kHeaderPeekBytes = 64 * 1024;
 constexpr time_t kReadSeconds = 10;
 constexpr time_t kWriteSeconds = 5;
 
+// The address may be taken again at once after a server stopped, but a port
+// another listener holds is not shared (the library's default, SO_REUSEPORT,
+// would let a second server take half of the first's connections).
+void reuseAddressOnly(int socket) {
+  const int yes = 1;
+  ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+// Whether a listener holds PORT of the IPv4 ADDRESS: a socket of our own
+// options cannot be bound to it.
+bool portIsTaken(const std::string& address, int port) {
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(static_cast<uint16_t>(port));
+  if (::inet_pton(AF_INET, address.c_str(), &at.sin_addr) != 1) return false;
+  const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (probe < 0) return false;
+  reuseAddressOnly(probe);
+  const bool taken = ::bind(probe, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 && errno == EADDRINUSE;
+  ::close(probe);
+  return taken;
+}
+
 bool headerHasCome(int fd, bool& closed) {
   static thread_local std::string peeked(kHeaderPeekBytes, '\0');
   const ssize_t n = ::recv(fd, peeked.data(), peeked.size(), MSG_PEEK | MSG_DONTWAIT);
@@ -283,7 +307,7 @@ void LoopbackHTTPServer::start(Handler handler, int port, const std::string& add
   // as it is made and given the system's largest backlog once bound.
   int listener = -1;
   server_->set_socket_options([&listener](socket_t socket) {
-    httplib::default_socket_options(socket);
+    reuseAddressOnly(socket);
     listener = socket;
   });
   // Headers and body go out in separate writes; without this a small answer
@@ -295,13 +319,16 @@ void LoopbackHTTPServer::start(Handler handler, int port, const std::string& add
   } else if (server_->bind_to_port(address, port)) {
     port_ = port;
   }
-  if (port_ <= 0 || listener < 0) throw std::runtime_error("cannot bind a loopback port");
+  if (port_ <= 0 || listener < 0) {
+    if (port != 0 && portIsTaken(address, port)) throw LoopbackPortInUse(port);
+    throw std::runtime_error("cannot bind a loopback port");
+  }
   listener_ = listener;
   ::listen(listener_, SOMAXCONN);
   ::fcntl(listener_, F_SETFL, ::fcntl(listener_, F_GETFL) | O_NONBLOCK);
   socklen_t length = sizeof listening_;
   ::getsockname(listener_, reinterpret_cast<sockaddr*>(&listening_), &length);
-  server_->set_socket_options(httplib::default_socket_options);
+  server_->set_socket_options(reuseAddressOnly);
   wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake_ < 0) throw std::runtime_error("cannot make the listener's wake-up");
   thread_ = std::thread([this] { acceptLoop(); });

@@ -10,10 +10,18 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
 class ConnectionWorkers;
+
+// What a LoopbackHTTPServer throws when the port it was asked for is another
+// listener's: "port P is in use".
+class LoopbackPortInUse : public std::runtime_error {
+ public:
+  explicit LoopbackPortInUse(int port) : std::runtime_error("port " + std::to_string(port) + " is in use") {}
+};
 
 // An HTTP or HTTPS server of cpp-httplib bound to 127.0.0.1 (or another
 // loopback address), listening on a
@@ -35,6 +43,7 @@ class LoopbackHTTPServer {
 
   // Plain HTTP on `port` (0: a free one) of `address`, which must be in
   // 127.0.0.0/8: a second address stands for another host. Throws
+  // LoopbackPortInUse when another listener holds the port, else
   // std::runtime_error when it cannot bind.
   explicit LoopbackHTTPServer(Handler handler, int port = 0, const std::string& address = "127.0.0.1");
   // HTTPS with the PEM certificate and key. Throws std::runtime_error when either

@@ -7,12 +7,15 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include "foundation/ZKStringUtilities.h"
 #include "net/shared/HVKFoundationAdditions.h"
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSFileManager.h"
@@ -300,8 +303,16 @@ std::unique_ptr<PublisherServer> PublisherServer::start(const PublisherServerOpt
     if (options.https) {
       std::string certificates = options.certificateDirectory;
       if (certificates.empty()) {
-        char pattern[] = "/tmp/qor-publisher-XXXXXX";
-        if (!::mkdtemp(pattern)) throw std::runtime_error("cannot make a directory for the certificates");
+        // Where the system keeps its temporary files: below APP_HOME when it is
+        // given, else in TMPDIR (else /tmp), as the tools of the system do.
+        const char* home = std::getenv("APP_HOME");
+        const char* temporary = std::getenv("TMPDIR");
+        std::string pattern = (home && *home ? NSTemporaryDirectory()
+                                             : std::string(temporary && *temporary ? temporary : "/tmp") + "/") +
+                              "qor-publisher-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+          throw std::runtime_error("cannot make a directory for the certificates in " +
+                                   pattern.substr(0, pattern.rfind('/')) + ": " + std::strerror(errno));
         certificates = server->temporaryCertificateDirectory_ = pattern;
       } else {
         NSFileManager::defaultManager()->createDirectoryAtPath(certificates, true);

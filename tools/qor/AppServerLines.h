@@ -13,5 +13,6 @@
 // says what was wrong, or stays empty.
 bool qorAppServerLine(const std::string& verb, const std::vector<std::string>& words, std::string& failure);
 // Takes back the faults this app's lines set (those not cleared or used up
-// since), so that they never reach a later run against the same server.
+// since), so that they never reach a later run against the same server; once
+// a line set one, SIGINT and SIGTERM take them back too before they end the app.
 void qorAppServerLinesFinish();

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 #include "foundation/HVKLogger.h"
@@ -89,14 +90,15 @@ bool asksForHelp(const QorCommand& command, const std::vector<std::string>& give
 int qorRunCommand(const QorCommand& command, int argc, char** argv) {
   std::vector<std::string> given(argv + 2, argv + argc);
   if (command_registry::asksForHelp(command, given)) {
-    std::printf("usage: qor %s %s\n%s\n", command.name, command.usage, command.summary);
-    return 0;
+    std::printf("usage: qor %s %s\n%s\n%s", command.name, command.usage, command.summary,
+                qorCommandHelpLines(command.name).c_str());
+    return qorFinishStandardOutput(0);
   }
   QorArguments args;
   if (std::string refusal = qorSplitArguments(command, given, args); !refusal.empty()) return qorMisuse(command, refusal);
   // As the app's launch sets it: only warnings and worse reach the terminal.
   HVKLogger::sharedLogger()->setLoggingMask(0x1f);
-  return command.run(args);
+  return qorFinishStandardOutput(command.run(args));
 }
 
 std::string qorSplitArguments(const QorCommand& command, const std::vector<std::string>& args, QorArguments& out) {
@@ -164,4 +166,54 @@ int qorMisuse(const char* commandName, const std::string& message) {
 int qorMisuse(const QorCommand& command, const std::string& sentence) {
   qorFailure(command.name, sentence);
   return qorUsageError(command);
+}
+
+std::string qorWriteCause(int error) {
+  if (StorageFault fault = storageFaultOfErrno(error); fault != StorageFault::none) return describeStorageFault(fault);
+  return error != 0 ? std::strerror(error) : "it could not be written whole";
+}
+
+std::string qorCannotWrite(const std::string& path, int error) {
+  // A writer below may have left an errno of a later call: the storage itself then says why.
+  if (storageFaultOfErrno(error) == StorageFault::none) {
+    std::error_code missing;
+    std::filesystem::path probed = std::filesystem::absolute(path, missing);
+    while (probed.has_relative_path() && !std::filesystem::exists(probed, missing)) probed = probed.parent_path();
+    if (std::string refusal = qorStorageRefusal({probed.string()}); !refusal.empty())
+      return "cannot write " + path + ": " + refusal;
+  }
+  return "cannot write " + path + ": " + qorWriteCause(error);
+}
+
+int qorWriteFailure(const char* commandName, const std::string& path, int error) {
+  return qorFailure(commandName, qorCannotWrite(path, error));
+}
+
+int qorEmptyPath(const char* commandName) { return qorMisuse(commandName, "an empty path names no file to write"); }
+
+int qorMakeFolder(const char* commandName, const std::string& folder) {
+  if (folder.empty()) return qorEmptyPath(commandName);
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (!error && !std::filesystem::is_directory(folder, error)) error = std::make_error_code(std::errc::not_a_directory);
+  return error ? qorWriteFailure(commandName, folder, error.value()) : 0;
+}
+
+int qorRemovePages(const char* commandName, const std::string& folder, const std::string& pattern) {
+  auto matches = [&pattern](const std::string& name) {
+    if (name.size() != pattern.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+      if (pattern[i] == '#' ? !std::isdigit(static_cast<unsigned char>(name[i])) : pattern[i] != name[i]) return false;
+    return true;
+  };
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (!matches(entry.path().filename().string()) || !entry.is_regular_file(error)) continue;
+    if (!std::filesystem::remove(entry.path(), error) && error) break;
+  }
+  return error ? qorWriteFailure(commandName, folder, error.value()) : 0;
+}
+
+std::string qorCount(uint64_t count, const std::string& noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }

@@ -79,6 +79,11 @@ struct QorProgram {
 // be run, or "unknown command" (2) when none holds it.
 int qorRunProgramHolding(std::span<const QorProgram> programs, char** argv);
 
+// As the GNU tools do at exit: output that did not reach standard output
+// (a full disk, /dev/full) is a failure, said once as "qor: write error:
+// CAUSE". Returns STATUS, or 1 in place of a 0 when the output was lost.
+int qorFinishStandardOutput(int status);
+
 // True when argv asks for the table of this program's commands, which the
 // build compiles into the front end and the lighter programs so that they list
 // and find every command without starting the program that holds it.
@@ -91,6 +96,10 @@ int qorPrintCommandTable();
 void qorTakeTheNameStartedWith();
 // "--version" in the place of a command names the `version` command.
 void qorTakeVersionOption(int argc, char** argv);
+// The lines `qor NAME --help` prints after the usage and summary: "example:
+// …" and, where something may be left out, "defaults: …"; "" for a name
+// the table lacks.
+std::string qorCommandHelpLines(const char* name);
 // Runs COMMAND on argv[2...] (argv[1] names it): its usage for "--help" or "-h"
 // anywhere among the options, a misuse for arguments it does not take. Returns
 // the exit status.
@@ -113,6 +122,29 @@ int qorMisuse(const QorCommand& command, const std::string& sentence);
 int qorFailure(const char* commandName, const std::string& message);
 // The same for arguments the command cannot take, returning 2 as a misuse does.
 int qorMisuse(const char* commandName, const std::string& message);
+
+// Why a write failed with ERROR (an errno, 0 when none was set): the storage
+// faults' wording where it is one of them ("the disk is full"), else the system's.
+std::string qorWriteCause(int error);
+// "cannot write PATH: CAUSE", where an errno that names no storage fault
+// (one a later call left) gives way to what the storage of PATH answers.
+std::string qorCannotWrite(const std::string& path, int error);
+// Prints "qor NAME: " and qorCannotWrite's sentence to stderr and returns 1.
+int qorWriteFailure(const char* commandName, const std::string& path, int error);
+// An empty path to write is a misuse (it would name the current or the root
+// folder): prints so and returns 2.
+int qorEmptyPath(const char* commandName);
+// Makes FOLDER and the folders above it: 0 when it is there, else the status
+// of qorEmptyPath or qorWriteFailure, said already.
+int qorMakeFolder(const char* commandName, const std::string& folder);
+
+// Removes the files of FOLDER whose names match PATTERN ('#' a digit, any
+// other character itself): the pages an earlier run of a command left, which
+// would pass for this run's. 0, else the status of qorWriteFailure, said.
+int qorRemovePages(const char* commandName, const std::string& folder, const std::string& pattern);
+
+// "1 page", "2 pages": COUNT and NOUN, plural with an "s" but for one.
+std::string qorCount(uint64_t count, const std::string& noun);
 
 // Why the storage would refuse what a command is about to change, in the one
 // wording of the storage faults: a directory of `paths` that could take no

@@ -40,6 +40,15 @@ int qorPrintHelp(int argc, const std::vector<QorCommand>& commands) {
   return argc < 2 ? 2 : 0;
 }
 
+int qorFinishStandardOutput(int status) {
+  errno = 0;
+  // Not closed: a thread or a destructor may still print after the command.
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  const int cause = errno;
+  std::fprintf(stderr, "qor: write error%s%s\n", cause ? ": " : "", cause ? std::strerror(cause) : "");
+  return status == 0 ? 1 : status;
+}
+
 int qorUnknownCommand(const char* name) {
   std::fprintf(stderr, "qor: unknown command '%s' (see qor --help)\n", name);
   return 2;

@@ -1,6 +1,7 @@
 // `qor app`: the whole app from its program entry, driven by a script of user
 // actions, photographed.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -94,7 +95,9 @@ class AppSession : public QorAppDriver {
     window->layoutIfNeeded();
     Ref<CGImage> image = window->snapshotImage();
     const std::string path = (fs::path(shots_) / (name + ".png")).string();
-    if (!image || !image->pngData().writeToFile(path)) return failure = "cannot write " + path, false;
+    if (!image) return failure = "the window could not be drawn for " + path, false;
+    errno = 0;
+    if (!image->pngData().writeToFile(path)) return failure = qorCannotWrite(path, errno), false;
     const bool welcome = root()->selectedViewController() == root()->welcomeNavControllerIfMade();
     std::printf("%s.png: %s, user %llu\n", name.c_str(), welcome ? "welcome" : "tabs",
                 static_cast<unsigned long long>(context()->userID()));
@@ -813,9 +816,7 @@ int run(const QorArguments& args) {
     calendarStart = zk_dateByParsingISO8601Representation(date->second);
     if (!calendarStart) return qorFailure(kName, "--date takes a time as 2016-05-01T12:00:00+0000, not '" + date->second + "'");
   }
-  std::error_code error;
-  fs::create_directories(shots->second, error);
-  if (error) return qorFailure(kName, "cannot make " + shots->second);
+  if (int status = qorMakeFolder(kName, shots->second)) return status;
 
   // A session store another process holds would start the app as nobody:
   // say so, as every command does, and leave the session as it is.

@@ -6,9 +6,9 @@
 
 int main(int argc, char** argv) {
   qorTakeTheNameStartedWith();
-  if (qorAsksForCommandTable(argc, argv)) return qorPrintCommandTable();
+  if (qorAsksForCommandTable(argc, argv)) return qorFinishStandardOutput(qorPrintCommandTable());
   qorTakeVersionOption(argc, argv);
-  if (qorAsksForHelp(argc, argv)) return qorPrintHelp(argc, qorCommands());
+  if (qorAsksForHelp(argc, argv)) return qorFinishStandardOutput(qorPrintHelp(argc, qorCommands()));
   qorRegisterLibraries();
   const QorCommand* command = qorFindCommand(qorCommands(), argv[1]);
   if (!command) return qorUnknownCommand(argv[1]);

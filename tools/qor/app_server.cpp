@@ -1,7 +1,13 @@
+#include <fcntl.h>
 #include <httplib.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include "foundation/ZKStringUtilities.h"
 #include "platform/foundation/Data.h"
@@ -15,10 +21,41 @@ namespace {
 constexpr const char* kServerLineUsage =
     "server fail \"METHOD PATH\" STATUS [JSON] [N] | server hold \"METHOD PATH\" [S] | server clear | server balance USER";
 
-// The faults this app's lines set, taken back when it exits.
+// The faults this app's lines set, taken back when it exits, under their mutex:
+// a stop by a signal takes them back from a thread of its own.
 std::vector<uint64_t>& faultsSetHere() {
   static std::vector<uint64_t> ids;
   return ids;
+}
+std::mutex faultsMutex;
+
+// SIGINT and SIGTERM stop the app as before, once the faults its lines set are
+// taken back: the handler only wakes a thread, which may talk to the server.
+int stopSignalPipe[2] = {-1, -1};
+
+void onStopSignal(int signal) {
+  const char number = static_cast<char>(signal);
+  (void)!::write(stopSignalPipe[1], &number, 1);
+}
+
+void takeFaultsBackOnStopSignals() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (::pipe2(stopSignalPipe, O_CLOEXEC) != 0) return;
+    std::thread([] {
+      char number = 0;
+      while (::read(stopSignalPipe[0], &number, 1) < 0 && errno == EINTR) {
+      }
+      qorAppServerLinesFinish();
+      // Ended by the signal, as without this.
+      std::signal(number, SIG_DFL);
+      std::raise(number);
+    }).detach();
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM}) ::sigaction(signal, &action, nullptr);
+  });
 }
 
 // Sends one command to the serving process's controls; "" when it took it.
@@ -41,7 +78,11 @@ std::string sendServerControl(const Value& command, bool quiet = false) {
   if (answer->status != 200) return "the server refused: " + std::to_string(answer->status) + " " + answer->body;
   Value reply = NSJSONSerialization::JSONObjectWithData(Data(answer->body)).value_or(Value());
   if (reply.isDictionary() && reply["id"].isNumber()) {
-    faultsSetHere().push_back(reply["id"].asUInt64());
+    {
+      std::lock_guard lock(faultsMutex);
+      faultsSetHere().push_back(reply["id"].asUInt64());
+    }
+    takeFaultsBackOnStopSignals();
     reply.dictionaryItems().erase("id");
   }
   if (!quiet) std::printf("server: %s\n", NSJSONSerialization::dataWithJSONObject(reply).value_or(answer->body).c_str());
@@ -51,10 +92,13 @@ std::string sendServerControl(const Value& command, bool quiet = false) {
 }  // namespace
 
 void qorAppServerLinesFinish() {
-  if (faultsSetHere().empty()) return;
   Value ids = Value::Array();
-  for (uint64_t id : faultsSetHere()) ids.append(Value(static_cast<unsigned long long>(id)));
-  faultsSetHere().clear();
+  {
+    std::lock_guard lock(faultsMutex);
+    if (faultsSetHere().empty()) return;
+    for (uint64_t id : faultsSetHere()) ids.append(Value(static_cast<unsigned long long>(id)));
+    faultsSetHere().clear();
+  }
   const std::string failure = sendServerControl(Value::dictionary({{"remove", ids}}), true);
   if (!failure.empty()) std::fprintf(stderr, "qor app: the faults it set stay on the server: %s\n", failure.c_str());
 }

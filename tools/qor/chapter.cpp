@@ -29,7 +29,7 @@ int dump(const QorArguments& args) {
 int build(const QorArguments& args) {
   const std::string& directory = args[2];
   Ref<NSFileManager> files = NSFileManager::defaultManager();
-  if (!files->createDirectoryAtPath(directory, true)) return qorFailure(kChapter.name, "cannot make " + directory);
+  if (int status = qorMakeFolder(kChapter.name, directory)) return status;
   Ref<LXChapter> record = LXChapter::initWithWorksID(0, 0);
   record->setPackagePath(args[1]);
   record->setChapterCacheDirectory(directory);
@@ -37,6 +37,12 @@ int build(const QorArguments& args) {
   Ref<LXReaderQorChapterCache> cache = LXReaderQorChapterGetCache(record);
   if (!cache || !cache->evict() || !cache->build())
     return qorFailure(kChapter.name, "cannot build the cache of " + args[1]);
+  // Built, but where the storage would not take it, held in memory: no cache is there to list.
+  if (cache->isHeldInMemory()) {
+    const std::string refusal = qorStorageRefusal({directory});
+    return qorFailure(kChapter.name,
+                      "cannot write " + directory + ": " + (refusal.empty() ? qorWriteCause(0) : refusal));
+  }
   for (const std::string& path : files->subpathsOfDirectoryAtPath(directory)) {
     bool isDirectory = false;
     files->fileExistsAtPath(directory + "/" + path, &isDirectory);

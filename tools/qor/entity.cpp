@@ -14,6 +14,7 @@
 #include <rapidjson/document.h>
 
 #include <array>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -228,6 +229,7 @@ struct EntityReference {
 };
 
 int build(const std::string& description_path, const std::string& directory) {
+  if (directory.empty()) return qorEmptyPath(kName);
   rapidjson::Document description;
   if (std::string failure = qorReadJsonObject(description_path, description); !failure.empty()) {
     return qorFailure(kName, failure);
@@ -250,13 +252,14 @@ int build(const std::string& description_path, const std::string& directory) {
       return qorFailure(kName, reader.error());
     }
   }
+  if (paragraphs.empty()) return qorFailure(kName, description_path + ": without paragraphs there is nothing to save");
 
   EntityReference held{Entity::create_mutable(options)};
   for (const ParagraphSpec& paragraph : paragraphs) append_paragraph(*held.entity, paragraph);
   held.entity->make_immutable();
-  if (!held.entity->write_to_directory(directory.c_str())) {
-    return qorFailure(kName, "cannot save the entity in " + directory);
-  }
+  if (int status = qorMakeFolder(kName, directory)) return status;
+  errno = 0;
+  if (!held.entity->write_to_directory(directory.c_str())) return qorWriteFailure(kName, directory, errno);
   // What was saved must open again as the same document (an empty text is saved as one blank).
   EntityReference reopened{Entity::create_from_directory(directory.c_str())};
   Entity::Text built = held.entity->text();

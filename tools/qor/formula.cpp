@@ -1,5 +1,6 @@
 // qor formula: a LaTeX formula as the engine parses it, or laid out and drawn.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,7 @@ bool read_whole(const QorArguments& args, const char* name, uint64_t low, uint64
 }
 
 int draw(const QorArguments& args, const latex::Formula& formula) {
+  if (args[1].empty()) return qorEmptyPath(kFormula.name);
   uint64_t size = 10, dpi = 72, scale = 2;
   if (!read_whole(args, "--size", 1, 500, &size)) return qorMisuse(kFormula.name, "--size takes points from 1 to 500");
   if (!read_whole(args, "--dpi", 1, 1200, &dpi)) return qorMisuse(kFormula.name, "--dpi takes 1 to 1200");
@@ -61,9 +63,11 @@ int draw(const QorArguments& args, const latex::Formula& formula) {
   target.state().colour() = 0xFF000000;
   node->draw_formula(target, {0, 0});
   target.state().restore();
-  VTBitmapWriteToPNGFile(bitmap, args[1].c_str());
+  const bool written = VTBitmapWriteToPNGFile(bitmap, args[1].c_str());
+  const int cause = errno;
   VTBitmapUnlock(bitmap);
   VTRelease(bitmap);
+  if (!written) return qorWriteFailure(kFormula.name, args[1], cause);
   std::printf("wrote %s (%llu x %llu, baseline %g)\n", args[1].c_str(), static_cast<unsigned long long>(width),
               static_cast<unsigned long long>(height), node->baseline());
   return 0;

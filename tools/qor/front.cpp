@@ -33,6 +33,6 @@ const QorProgram kPrograms[] = {{"qor-engine", kEngineCommands}, {"qor-core", kC
 int main(int argc, char** argv) {
   using namespace front_program;
   qorTakeVersionOption(argc, argv);
-  if (qorAsksForHelp(argc, argv)) return qorPrintHelp(argc, kAllCommands);
+  if (qorAsksForHelp(argc, argv)) return qorFinishStandardOutput(qorPrintHelp(argc, kAllCommands));
   return qorRunProgramHolding(kPrograms, argv);
 }

@@ -1,7 +1,8 @@
 // qor kit-shadow: a look at the wrapper kit's bitmaps and image operations.
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "platform/graphics/CGContext.h"
 #include "platform/uikit/NSShadow.h"
@@ -26,6 +27,7 @@ const QorCommand kKitShadow{"kit-shadow", "OUT.png",
 
 int runKitShadow(const QorArguments& args) {
   if (args.size() != 1) return qorUsageError(kKitShadow);
+  if (args[0].empty()) return qorEmptyPath(kKitShadow.name);
   const CGSize size{480, 200};
   Ref<VXBitmap> shapes = VXBitmap::bitmapWithSize(size, VTBitmapFormatBGRAPremultiplied, VXBitmapOptionsZeroFilled);
   Ref<VXBitmap> background = VXBitmap::bitmapWithSize(size, VTBitmapFormatBGRAPremultiplied, 0);
@@ -50,7 +52,7 @@ int runKitShadow(const QorArguments& args) {
 
   background->wipeoutWithCGColor(CGColor{0.96, 0.95, 0.9, 1});
   result->applyAlphaBlendWithTopBitmap(*shapes, *background);
-  result->writeToPNGFile(args[0]);
+  if (!result->writeToPNGFile(args[0])) return qorWriteFailure(kKitShadow.name, args[0], errno);
   std::printf("%s: %.0f x %.0f, shadow blur %g, offset (%g, %g)\n", args[0].c_str(), size.width, size.height,
               shadow->shadowBlurRadius, shadow->shadowOffset.width, shadow->shadowOffset.height);
   return 0;
@@ -86,7 +88,8 @@ class DemoPictures : public VXImageAttachmentManager {
   std::string directory_;
 };
 
-// A picture of a few shapes, written as a PNG file; false when it cannot be.
+// A picture of a few shapes, written as a PNG file; false (errno set when a
+// write failed) when it cannot be.
 bool writeDemoPicture(const std::string& path, CGSize size, const CGColor& sky, const CGColor& sun) {
   Ref<VXBitmap> picture = VXBitmap::bitmapWithSize(size, VTBitmapFormatBGRAPremultiplied, 0);
   if (!picture) return false;
@@ -98,8 +101,7 @@ bool writeDemoPicture(const std::string& path, CGSize size, const CGColor& sky, 
   context->setFillColor({0.25, 0.45, 0.2, 1});
   context->fillRect(CGRectMake(0, size.height * 0.7, size.width, size.height * 0.3));
   context.reset();
-  picture->writeToPNGFile(path);
-  return std::filesystem::exists(path);
+  return picture->writeToPNGFile(path);
 }
 
 Ref<VXStyleSheet> demoStyleSheet() {
@@ -172,25 +174,31 @@ Ref<VXEntity> demoChapter() {
 int runKitDemo(const QorArguments& args) {
   if (args.size() != 1) return qorUsageError(kKitDemo);
   const std::string out = args[0];
+  if (out.empty()) return qorEmptyPath(kKitDemo.name);
   const std::string pictures = out + "/pictures", entityDir = out + "/entity", cacheDir = out + "/cache";
-  std::error_code error;
-  std::filesystem::create_directories(pictures, error);
-  if (!writeDemoPicture(pictures + "/valley.png", {240, 150}, {0.55, 0.75, 0.95, 1}, {0.98, 0.8, 0.2, 1}) ||
-      !writeDemoPicture(pictures + "/sign.png", {22, 22}, {0.9, 0.3, 0.2, 1}, {1, 1, 1, 1})) {
-    return qorFailure("kit-demo", "cannot write the pictures into " + pictures);
+  if (int status = qorMakeFolder(kKitDemo.name, pictures)) return status;
+  if (int status = qorRemovePages(kKitDemo.name, out, "p###.png")) return status;
+  for (const auto& [name, size, sky, sun] :
+       {std::tuple{"valley.png", CGSize{240, 150}, CGColor{0.55, 0.75, 0.95, 1}, CGColor{0.98, 0.8, 0.2, 1}},
+        std::tuple{"sign.png", CGSize{22, 22}, CGColor{0.9, 0.3, 0.2, 1}, CGColor{1, 1, 1, 1}}}) {
+    errno = 0;
+    if (!writeDemoPicture(pictures + "/" + name, size, sky, sun))
+      return qorWriteFailure(kKitDemo.name, pictures + "/" + name, errno);
   }
 
   {
     Ref<VXEntity> entity = demoChapter();
     Ref<VXStyleSheet> sheet = demoStyleSheet();
     if (!entity || !sheet) return qorFailure("kit-demo", "cannot build the chapter");
-    if (!entity->writeContentsToDirectory(entityDir)) return qorFailure("kit-demo", "cannot save the entity");
+    errno = 0;
+    if (!entity->writeContentsToDirectory(entityDir)) return qorWriteFailure(kKitDemo.name, entityDir, errno);
     VXEntity::setEntityVersion(VXEntity::currentEntityVersion(), entityDir);
     Ref<VXLayoutEngine> engine = VXLayoutEngine::initWithEntity(entity, sheet, kDemoPage, kDemoScale);
     if (!engine || !engine->layout()) return qorFailure("kit-demo", "the chapter could not be laid out");
-    if (!engine->writeLayoutToDirectory(cacheDir)) return qorFailure("kit-demo", "cannot write the layout file");
-    std::printf("built, laid out into %llu pages and saved in %s\n",
-                static_cast<unsigned long long>(engine->numberOfPages()), out.c_str());
+    errno = 0;
+    if (!engine->writeLayoutToDirectory(cacheDir)) return qorWriteFailure(kKitDemo.name, cacheDir, errno);
+    std::printf("built, laid out into %s and saved in %s\n", qorCount(engine->numberOfPages(), "page").c_str(),
+                out.c_str());
   }
 
   // Reopened as the reader opens a chapter it has shown before.
@@ -216,7 +224,7 @@ int runKitDemo(const QorArguments& args) {
     page->renderInBitmap(*bitmap, at, &manager);
     char name[32];
     std::snprintf(name, sizeof name, "p%03llu.png", static_cast<unsigned long long>(i + 1));
-    bitmap->writeToPNGFile(out + "/" + name);
+    if (!bitmap->writeToPNGFile(out + "/" + name)) return qorWriteFailure(kKitDemo.name, out + "/" + name, errno);
     std::printf("%s\n", (out + "/" + name).c_str());
   }
   return 0;

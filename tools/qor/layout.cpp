@@ -2,6 +2,8 @@
 // layout engine, its layout file kept in the output directory, and every page
 // rendered through the page interface to OUT_DIR/pNNN.png. A second run with
 // the same sheet and page settings opens the layout file instead of typesetting.
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -80,11 +82,13 @@ int run(const QorArguments& args) {
   const VTSize size{width, height};
   VTLayoutEngineSetConstrainedSize(engine.object, &size);
 
-  std::error_code error;
-  std::filesystem::create_directories(out_dir, error);
+  if (int status = qorMakeFolder(kName, out_dir)) return status;
+  // Pages past this layout's last, of an earlier run, would pass for its own.
+  if (int status = qorRemovePages(kName, out_dir, "p###.png")) return status;
   const std::string identifier = qorLayoutIdentifier(args[1], settings);
   const std::string layout_path = (std::filesystem::path(out_dir) / (identifier + ".veltrix-layout")).string();
   Clock::time_point start = Clock::now();
+  int layout_unwritten = 0;  // the errno of the layout file not written, -1 for none
   const bool reused = VTLayoutEngineReadLayoutFromDirectory(engine.object, out_dir.c_str(), identifier.c_str());
   if (reused) {
     std::printf("read the layout file %s instead of typesetting (%.1f ms)\n", layout_path.c_str(),
@@ -92,10 +96,12 @@ int run(const QorArguments& args) {
   } else {
     if (!VTLayoutEngineLayout(engine.object)) return qorFailure(kName, "the entity could not be laid out");
     const double typeset_ms = millisecondsSince(start);
-    // The pages are there either way; without the file the next run typesets again.
+    // The pages are drawn either way, and the command then fails; without the file the next run typesets again.
+    errno = 0;
     if (VTLayoutEngineWriteLayoutToDirectory(engine.object, out_dir.c_str(), identifier.c_str())) {
       std::printf("typeset in %.1f ms and wrote the layout file %s\n", typeset_ms, layout_path.c_str());
     } else {
+      layout_unwritten = errno == 0 ? -1 : errno;
       std::printf("typeset in %.1f ms; the layout file could not be written\n", typeset_ms);
     }
   }
@@ -132,13 +138,11 @@ int run(const QorArguments& args) {
     char name[32];
     std::snprintf(name, sizeof name, "p%03llu.png", static_cast<unsigned long long>(i + 1));
     const std::string path = (std::filesystem::path(out_dir) / name).string();
-    std::filesystem::remove(path, error);
-    VTBitmapWriteToPNGFile(bitmap.object, path.c_str());
-    if (!std::filesystem::exists(path, error)) return qorFailure(kName, "cannot write " + path);
+    if (!VTBitmapWriteToPNGFile(bitmap.object, path.c_str())) return qorWriteFailure(kName, path, errno);
   }
-  std::printf("%llu pages (%llu images shown as placeholders) rendered to %s in %.1f ms\n",
-              static_cast<unsigned long long>(pages), static_cast<unsigned long long>(images), out_dir.c_str(),
-              millisecondsSince(start));
+  std::printf("%s (%llu images shown as placeholders) rendered to %s in %.1f ms\n", qorCount(pages, "page").c_str(),
+              static_cast<unsigned long long>(images), out_dir.c_str(), millisecondsSince(start));
+  if (layout_unwritten) return qorWriteFailure(kName, layout_path, std::max(layout_unwritten, 0));
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // qor lines: one paragraph broken into lines by optimum fit, built into line
 // nodes and drawn into a PNG file.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -33,6 +34,7 @@ QorCommandRegistration registration(kCommand);
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(kCommand);
+  if (args[1].empty()) return qorEmptyPath(kName);
   double width = 400;
   if (auto option = args.options.find("--width"); option != args.options.end()) {
     char* end = nullptr;
@@ -93,11 +95,13 @@ int run(const QorArguments& args) {
     line.frame.y = double(image_height) - kMargin - baselines[k] - (line.depth + line.insets.bottom);
     line.draw(target, {line.frame.x, line.frame.y}, {0, 0, double(image_width), double(image_height)});
   }
-  VTBitmapWriteToPNGFile(bitmap, args[1].c_str());
+  const bool written = VTBitmapWriteToPNGFile(bitmap, args[1].c_str());
+  const int cause = errno;
   VTBitmapUnlock(bitmap);
   VTRelease(bitmap);
-  std::printf("wrote %s (%llu x %llu, %zu lines)\n", args[1].c_str(), static_cast<unsigned long long>(image_width),
-              static_cast<unsigned long long>(image_height), lines.size());
+  if (!written) return qorWriteFailure(kName, args[1], cause);
+  std::printf("wrote %s (%llu x %llu, %s)\n", args[1].c_str(), static_cast<unsigned long long>(image_width),
+              static_cast<unsigned long long>(image_height), qorCount(lines.size(), "line").c_str());
   return 0;
 }
 

@@ -38,9 +38,9 @@ const QorProgram kBeside[] = {{"qor-core", kCoreCommands}, {"qor-app", kAllComma
 int main(int argc, char** argv) {
   using namespace main_program;
   qorTakeTheNameStartedWith();
-  if (qorAsksForCommandTable(argc, argv)) return qorPrintCommandTable();
+  if (qorAsksForCommandTable(argc, argv)) return qorFinishStandardOutput(qorPrintCommandTable());
   qorTakeVersionOption(argc, argv);
-  if (qorAsksForHelp(argc, argv)) return qorPrintHelp(argc, kAllCommands);
+  if (qorAsksForHelp(argc, argv)) return qorFinishStandardOutput(qorPrintHelp(argc, kAllCommands));
   const QorCommand* command = qorFindCommand(qorCommands(), argv[1]);
   if (!command) return qorRunProgramHolding(kBeside, argv);
 #if QOR_CORE_PROGRAM

@@ -31,12 +31,15 @@ int convert(const std::string& formatName, const std::string& in, const std::str
   } else {
     return qorUsageError(kCommand);
   }
+  if (out.empty()) return qorEmptyPath(kCommand.name);
   Ref<NSError> error;
   Value plist = NSPropertyListSerialization::propertyListWithContentsOfFile(in, nullptr, &error);
   if (plist.isNull()) return qorFailure(kCommand.name, in + ": " + error->localizedDescription());
   if (!NSPropertyListSerialization::writePropertyListToFile(plist, out, format, &error)) {
-    std::string reason = error->localizedFailureReason();
-    return qorFailure(kCommand.name, out + ": " + (reason.empty() ? error->localizedDescription() : reason));
+    // A value the format cannot hold is no fault of the storage.
+    if (!error || error->domain() != NSPOSIXErrorDomain)
+      return qorFailure(kCommand.name, out + ": " + (error ? error->localizedDescription() : "cannot be written"));
+    return qorWriteFailure(kCommand.name, out, int(error->code()));
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 // qor png-scale: a smaller copy of a screen shot, for pictures in the docs.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@ size_t parseWidth(const std::string& text) {
 int run(const QorArguments& args) {
   auto width = args.options.find("--width");
   if (args.size() != 2 || width == args.options.end()) return qorUsageError(kCommand);
+  if (args[1].empty()) return qorEmptyPath(kCommand.name);
   const size_t outWidth = parseWidth(width->second);
   if (outWidth == 0) return qorFailure(kCommand.name, "the width must be a whole number of pixels from 1 to " +
                                                           std::to_string(kCGImageMaxSide));
@@ -47,8 +49,8 @@ int run(const QorArguments& args) {
   if (context == nullptr) return qorFailure(kCommand.name, "cannot make a bitmap of that size");
   context->drawImage(CGRect{{0, 0}, {double(outWidth), double(outHeight)}}, *image);
   const Data png = context->makeImage()->pngData();
-  if (png.length() == 0 || !png.writeToFile(args[1]))
-    return qorFailure(kCommand.name, "cannot write " + args[1]);
+  errno = 0;
+  if (png.length() == 0 || !png.writeToFile(args[1])) return qorWriteFailure(kCommand.name, args[1], errno);
   std::printf("%zu x %zu -> %zu x %zu\n", image->width(), image->height(), outWidth, outHeight);
   return 0;
 }

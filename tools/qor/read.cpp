@@ -2,6 +2,7 @@
 // every chapter drawn to a PNG file.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -73,7 +74,9 @@ class PictureDrawable : public LXReaderDrawable {
       page->renderInBitmap(*bitmap, point, images);
       // Written now, not a file an earlier run left there.
       if (bitmap->lock()) {
+        errno = 0;
         written_ = veltrix::graphics::write_png_in_place(bitmap->internalBitmap()->bitmap(), path_.c_str());
+        if (!written_) cause_ = errno;
         bitmap->unlock();
       }
     }
@@ -82,12 +85,16 @@ class PictureDrawable : public LXReaderDrawable {
   }
   bool done() const { return done_; }
   bool written() const { return written_; }
+  const std::string& path() const { return path_; }
+  // The errno of a write that failed, once done.
+  int cause() const { return cause_; }
 
  private:
   std::string path_;
   std::shared_ptr<std::atomic<uint64_t>> ended_;
   std::atomic<bool> done_{false};
   std::atomic<bool> written_{false};
+  int cause_ = 0;  // set before done_
 };
 
 int run(const QorArguments& args);
@@ -113,9 +120,9 @@ int run(const QorArguments& args) {
   std::string failure;
   Ref<LXReaderContext> context = openReaderBook(book, failure);
   if (!context) return qorFailure(kName, failure);
-  std::error_code error;
-  fs::create_directories(out, error);
-  if (error) return qorFailure(kName, "cannot make " + out + ": " + error.message());
+  if (int status = qorMakeFolder(kName, out)) return status;
+  // Pages of an earlier run would pass for this one's.
+  if (int status = qorRemovePages(kName, out, "c##-p###.png")) return status;
 
   const auto started = std::chrono::steady_clock::now();
   context->setContentStyleType(options.size);
@@ -197,8 +204,10 @@ int run(const QorArguments& args) {
   if (router->cachePath()) cacheRoots.insert(cacheRoots.begin(), *router->cachePath());
   const std::string refusal = qorStorageRefusal(cacheRoots);
   uint64_t pages = 0;
-  bool malformed = !finished;
+  std::optional<uint64_t> malformed;  // the first malformed chapter
+  uint64_t undrawn = 0;               // pages announced as not drawn, or not ended
   bool unwritten = false;
+  const PictureDrawable* unwrittenPage = nullptr;  // the first page drawn but not written
   for (uint64_t i = 0; i < chapters; ++i) {
     if (statuses[i] == LXReaderContextChapterStatusPlaceholder) {
       std::printf("chapter %02llu: placeholder\n", static_cast<unsigned long long>(i));
@@ -206,23 +215,32 @@ int run(const QorArguments& args) {
     }
     if (statuses[i] != LXReaderContextChapterStatusReady) {
       std::printf("chapter %02llu: malformed\n", static_cast<unsigned long long>(i));
-      malformed = true;
+      if (!malformed) malformed = i;
       continue;
     }
     uint64_t written = 0;
-    for (const auto& drawable : drawables[i]) written += drawable->written();
-    pages += written;
+    for (const auto& drawable : drawables[i]) {
+      written += drawable->written();
+      if (!unwrittenPage && drawable->done() && !drawable->written()) unwrittenPage = drawable.get();
+    }
+    pages += drawables[i].size();
     const bool held = !readyBefore[i] && !refusal.empty();
     unwritten = unwritten || held;
-    std::printf("chapter %02llu: %llu pages, cache %s\n", static_cast<unsigned long long>(i),
-                static_cast<unsigned long long>(written), readyBefore[i] ? "kept" : held ? "not written" : "built");
-    if (written != drawables[i].size()) malformed = true;
+    const uint64_t missing = drawables[i].size() - written;
+    std::printf("chapter %02llu: %s%s, cache %s\n", static_cast<unsigned long long>(i),
+                qorCount(drawables[i].size(), "page").c_str(),
+                missing ? (" (" + std::to_string(missing) + " not written)").c_str() : "",
+                readyBefore[i] ? "kept" : held ? "not written" : "built");
+    for (const auto& drawable : drawables[i]) undrawn += !drawable->done();
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("%llu chapters, %llu pages, %.2f seconds\n", static_cast<unsigned long long>(chapters),
-              static_cast<unsigned long long>(pages), seconds);
+  std::printf("%s, %s, %.2f seconds\n", qorCount(chapters, "chapter").c_str(), qorCount(pages, "page").c_str(),
+              seconds);
+  if (unwrittenPage) return qorWriteFailure(kName, unwrittenPage->path(), unwrittenPage->cause());
   if (unwritten) return qorFailure(kName, refusal + ": the chapter caches could not be written");
-  return malformed ? 1 : 0;
+  if (malformed) return qorFailure(kName, "chapter " + std::to_string(*malformed) + " is malformed");
+  if (undrawn) return qorFailure(kName, qorCount(undrawn, "page") + " could not be drawn");
+  return 0;
 }
 
 const QorCommandRegistration kRegisterRender(command());

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -301,7 +302,9 @@ class ReaderSession {
     window_->layoutIfNeeded();
     Ref<CGImage> image = window_->snapshotImage();
     const std::string path = (fs::path(shots_) / (name + ".png")).string();
-    if (!image || !image->pngData().writeToFile(path)) return failure = "cannot write " + path, false;
+    if (!image) return failure = "the window could not be drawn for " + path, false;
+    errno = 0;
+    if (!image->pngData().writeToFile(path)) return failure = qorCannotWrite(path, errno), false;
     const std::optional<NSIndexPath> page = currentPage();
     const LXReaderExternalLocation location = controller_->externalLocation();
     std::printf("%s chapter %lld page %lld location %s progress %.4f", name.c_str(),
@@ -677,9 +680,7 @@ int run(const QorArguments& args) {
   std::string failure;
   Ref<LXReaderContext> context = openReaderBook(book, failure);
   if (!context) return qorFailure(kName, failure);
-  std::error_code error;
-  fs::create_directories(shots, error);
-  if (error) return qorFailure(kName, "cannot make " + shots + ": " + error.message());
+  if (int status = qorMakeFolder(kName, shots)) return status;
   context->setContentStyleType(options.size);
   context->setThemeStyleType(options.theme);
 
@@ -717,9 +718,7 @@ int runWorks(const QorArguments& args) {
   std::ifstream script;
   if (std::string error = readSessionOptions(args, options, script); !error.empty()) return qorFailure(kName, error);
   const std::string shots = args.options.at("--shots");
-  std::error_code error;
-  fs::create_directories(shots, error);
-  if (error) return qorFailure(kName, "cannot make " + shots + ": " + error.message());
+  if (int status = qorMakeFolder(kName, shots)) return status;
 
   QorUserRuntime runtime;
   if (!runtime.shelf())

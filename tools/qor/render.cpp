@@ -1,5 +1,6 @@
 // qor png-info and qor fill-test: a look at the engine's bitmaps and at the
 // rasterizer's work.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -76,6 +77,7 @@ const QorCommand kFillTest{"fill-test", "OUT.png",
 
 int runFillTest(const QorArguments& args) {
   if (args.size() != 1) return qorUsageError(kFillTest);
+  if (args[0].empty()) return qorEmptyPath(kFillTest.name);
   const uint64_t width = 640, height = 400;
   VTBitmap* bitmap = VTBitmapCreate(width, height, 0, VTBitmapFormatBGRAPremultiplied, VTBitmapAutomaticBacking,
                                     false, true);
@@ -131,9 +133,11 @@ int runFillTest(const QorArguments& args) {
     VTRelease(font);
   }
   target.state().restore();
-  VTBitmapWriteToPNGFile(bitmap, args[0].c_str());
+  const bool written = VTBitmapWriteToPNGFile(bitmap, args[0].c_str());
+  const int cause = errno;
   VTBitmapUnlock(bitmap);
   VTRelease(bitmap);
+  if (!written) return qorWriteFailure(kFillTest.name, args[0], cause);
   std::printf("wrote %s (%llu x %llu)\n", args[0].c_str(), static_cast<unsigned long long>(width),
               static_cast<unsigned long long>(height));
   return 0;

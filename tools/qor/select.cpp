@@ -2,10 +2,10 @@
 // page selects, read through the engine's text selection, with the rectangles
 // that cover it. Reads the layout file `qor layout` kept for the same sheet
 // and page settings.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -80,7 +80,8 @@ std::string quoted(const std::string& text) {
 constexpr uint32_t kPaper = 0xFFFFFFFF;
 constexpr uint32_t kSelection = 0xFFB4D5FE;
 
-// The page with the selection's rectangles filled beneath its text.
+// The page with the selection's rectangles filled beneath its text; false
+// (errno set when a write failed) when it could not be written.
 bool drawPicture(VTPage* page, const VTTextSelectionMnemonicInfo* info, const std::string& path) {
   const VTSize size = VTPageGetSize(page);
   const double scale = VTPageGetBackingScale(page);
@@ -100,14 +101,13 @@ bool drawPicture(VTPage* page, const VTTextSelectionMnemonicInfo* info, const st
   target->state().restore();
   VTPageRenderInBitmap(page, bitmap.object, nullptr);
   VTBitmapUnlock(bitmap.object);
-  std::error_code error;
-  std::filesystem::remove(path, error);
-  VTBitmapWriteToPNGFile(bitmap.object, path.c_str());
-  return std::filesystem::exists(path, error);
+  return VTBitmapWriteToPNGFile(bitmap.object, path.c_str());
 }
 
 int run(const QorArguments& args) {
   if (args.size() != 6) return qorUsageError(kCommand);
+  if (auto picture = args.options.find("--picture"); picture != args.options.end() && picture->second.empty())
+    return qorEmptyPath(kName);
   QorLayoutSettings settings;
   if (std::string failure = qorReadLayoutSettings(args, &settings); !failure.empty()) return qorFailure(kName, failure);
   uint32_t granularity = VTTextSelectionGranularityWord;
@@ -138,7 +138,7 @@ int run(const QorArguments& args) {
                                  " (make one with qor layout)");
 
   const uint64_t pages = VTLayoutEngineGetNumberOfPages(engine.object);
-  if (page_number > pages) return qorFailure(kName, "the layout has " + std::to_string(pages) + " pages");
+  if (page_number > pages) return qorFailure(kName, "the layout has " + qorCount(pages, "page"));
   Released<VTPage> page{VTLayoutEngineCreatePageAtIndex(engine.object, page_number - 1)};
   if (page.object == nullptr) return qorFailure(kName, "page " + args[3] + " could not be built");
 
@@ -164,9 +164,11 @@ int run(const QorArguments& args) {
   }
   std::printf("]}\n");
   const auto picture = args.options.find("--picture");
+  errno = 0;
   const bool drawn = picture == args.options.end() || drawPicture(page.object, info, picture->second);
+  const int cause = errno;
   std::free(info);
-  return drawn ? 0 : qorFailure(kName, "cannot write " + picture->second);
+  return drawn ? 0 : qorWriteFailure(kName, picture->second, cause);
 }
 
 }  // namespace

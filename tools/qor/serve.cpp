@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -104,8 +105,9 @@ int serve(const QorArguments& args) {
 
   std::unique_ptr<FILE, int (*)(FILE*)> requestLog(nullptr, std::fclose);
   if (auto path = args.options.find("--request-log"); path != args.options.end()) {
+    if (path->second.empty()) return qorEmptyPath("serve");
     requestLog.reset(std::fopen(path->second.c_str(), "a"));
-    if (!requestLog) return qorFailure("serve", "cannot write " + path->second);
+    if (!requestLog) return qorWriteFailure("serve", path->second, errno);
   }
 
   // The server's threads inherit the mask, so the signals reach only sigwait below.

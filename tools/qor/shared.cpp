@@ -34,7 +34,9 @@ int digest(const QorArguments& args) {
   if (args.empty() || args.size() > 2) return qorUsageError(digestCommand());
   HVKDigester digester(args[0]);
   if (!digester.isValid()) return qorFailure("digest", "unknown algorithm " + args[0]);
-  int fd = args.size() == 2 ? ::open(args[1].c_str(), O_RDONLY | O_CLOEXEC) : STDIN_FILENO;
+  // "-" is the standard input, as no FILE is.
+  const bool standardInput = args.size() == 1 || args[1] == "-";
+  int fd = standardInput ? STDIN_FILENO : ::open(args[1].c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return qorFailure("digest", "cannot open " + args[1] + ": " + std::strerror(errno));
   char buffer[1 << 16];
   ssize_t got = 0;
@@ -53,8 +55,9 @@ int digest(const QorArguments& args) {
 }
 
 const QorCommand& digestCommand() {
-  static const QorCommand command{"digest", "md5|sha1|sha256|sha512 [FILE]",
-                                  "Print the digest of a file (or standard input) in hexadecimal", digest};
+  static const QorCommand command{"digest", "md5|sha1|sha256|sha512 [FILE | -]",
+                                  "Print the digest of a file (or standard input, also for \"-\") in hexadecimal",
+                                  digest};
   return command;
 }
 

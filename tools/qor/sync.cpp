@@ -117,6 +117,12 @@ int sync(const QorArguments& args) {
     printKind("progress", before.progress, after.progress, earlier.progress, now.progress, unstored);
     std::fflush(stdout);
     if (unstored) return qorFailure(kName, refusal + ": what the round brought could not be stored");
+    // Nothing could be known in step with a server that did not answer; a watch goes on to the next round.
+    if (const std::string failure = manager->lastQueryFailure(); !failure.empty()) {
+      const std::string sentence = "the server did not answer the round (" + failure + ")";
+      if (interval <= 0) return qorFailure(kName, sentence);
+      std::fprintf(stderr, "qor %s: %s\n", kName, sentence.c_str());
+    }
     if (interval <= 0) break;
     pumpMainUntil([] { return false; }, interval);
     ask = true;

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -76,6 +75,13 @@ bool readNumber(const QorArguments& args, const char* option, uint64_t low, uint
     return false;
   *value = uint64_t(number);
   return true;
+}
+
+// The picture of the page at INDEX (from 0) in FOLDER.
+std::string pagePath(const std::string& folder, uint64_t index) {
+  char name[32];
+  std::snprintf(name, sizeof name, "page-%04llu.png", static_cast<unsigned long long>(index + 1));
+  return (std::filesystem::path(folder) / name).string();
 }
 
 double milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
@@ -178,6 +184,7 @@ class ParagraphFile {
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(kCommand);
+  if (args[1].empty()) return qorEmptyPath(kName);
   uint64_t width = 400, height = 600, scale = 1;
   if (!readNumber(args, "--width", 1, 4096, &width)) return qorFailure(kName, "--width takes whole points from 1 to 4096");
   if (!readNumber(args, "--height", 1, 8192, &height)) {
@@ -239,9 +246,9 @@ int run(const QorArguments& args) {
   if (!windows.next(&window)) return qorFailure(kName, "the text could not be laid out");
   const Clock::duration layout_time = Clock::now() - start;
 
-  std::error_code error;
-  std::filesystem::create_directories(args[1], error);
-  if (error) return qorFailure(kName, "cannot make the folder " + args[1] + ": " + error.message());
+  if (int status = qorMakeFolder(kName, args[1])) return status;
+  // Pages of an earlier run, of a longer text, would pass for this one's.
+  if (int status = qorRemovePages(kName, args[1], "page-####.png")) return status;
   const uint64_t picture_width = width * scale + 2 * margin;
   const uint64_t picture_height = height * scale + 2 * margin;
   // Known only when the first window holds the whole text; a text of several
@@ -343,9 +350,7 @@ int run(const QorArguments& args) {
         target.state().restore();
         page = nullptr;
         window = nullptr;
-        char name[32];
-        std::snprintf(name, sizeof name, "page-%04llu.png", static_cast<unsigned long long>(index + 1));
-        const std::string path = (std::filesystem::path(args[1]) / name).string();
+        const std::string path = pagePath(args[1], index);
         errno = 0;
         written = graphics::write_png_in_place(*picture, path.c_str());
         if (!written) cause = errno;
@@ -377,16 +382,13 @@ int run(const QorArguments& args) {
     return qorFailure(kName, "page " + std::to_string(drawing.unbuilt + 1) + " could not be built");
   }
   if (drawing.unwritten != kNoPage) {
-    std::string failure = "cannot write page " + std::to_string(drawing.unwritten + 1) + " into " + args[1];
-    if (drawing.unwritten_cause != 0) failure += ": " + std::string(std::strerror(drawing.unwritten_cause));
-    return qorFailure(kName, failure);
+    return qorWriteFailure(kName, pagePath(args[1], drawing.unwritten), drawing.unwritten_cause);
   }
   const uint64_t pages = windows.pages();
   const Clock::duration total = Clock::now() - start;
-  std::printf("%llu paragraphs, %llu lines, %llu pages in %.1f ms (layout %.1f ms, pages %.1f ms)\n",
-              static_cast<unsigned long long>(paragraphs.count()), static_cast<unsigned long long>(lines.load()),
-              static_cast<unsigned long long>(pages), milliseconds(total), milliseconds(layout_time),
-              milliseconds(total - layout_time));
+  std::printf("%s, %s, %s in %.1f ms (layout %.1f ms, pages %.1f ms)\n", qorCount(paragraphs.count(), "paragraph").c_str(),
+              qorCount(lines.load(), "line").c_str(), qorCount(pages, "page").c_str(), milliseconds(total),
+              milliseconds(layout_time), milliseconds(total - layout_time));
   return 0;
 }
 

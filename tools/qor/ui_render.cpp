@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -489,6 +490,7 @@ constexpr const char* kDemoNames =
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
+  if (args[1].empty()) return qorEmptyPath("ui-render");
   auto deviceOption = args.options.find("--device");
   const std::string device = deviceOption == args.options.end() ? "" : deviceOption->second;
   const bool tree = args.hasFlag("--tree");
@@ -703,9 +705,9 @@ int run(const QorArguments& args) {
   if (!window) return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: " + kDemoNames + ")");
   window->layoutIfNeeded();
   Ref<CGImage> image = window->snapshotImage();
-  if (!image || !image->pngData().writeToFile(args[1])) {
-    return qorFailure("ui-render", "cannot write " + args[1]);
-  }
+  if (!image) return qorFailure("ui-render", args[0] + ": the window could not be drawn");
+  errno = 0;
+  if (!image->pngData().writeToFile(args[1])) return qorWriteFailure("ui-render", args[1], errno);
   if (tree) std::fputs(window->recursiveDescription().c_str(), stdout);
   if (tree) std::fputs(loadedPages.c_str(), stdout);
   return 0;

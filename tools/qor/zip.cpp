@@ -1,9 +1,11 @@
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <ctime>
 #include <string>
 
 #include "foundation/ZKZipFileArchive.h"
+#include "platform/foundation/StorageFault.h"
 #include "tools/qor/Command.h"
 
 namespace zip_commands {
@@ -41,9 +43,14 @@ int list(const QorArguments& args) {
 
 int unzip(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(kUnzip);
+  if (args[1].empty()) return qorEmptyPath(kUnzip.name);
   Ref<ZKZipFileArchive> archive = ZKZipFileArchive::archiveWithContentsOfFile(args[0]);
   if (!archive) return qorFailure(kUnzip.name, "cannot open the archive " + args[0]);
+  if (int status = qorMakeFolder(kUnzip.name, args[1])) return status;
+  errno = 0;
   if (!archive->unzipToDirectory(args[1])) {
+    // A refused entry (one that climbs out) leaves errno as it was; the storage's refusal sets it.
+    if (storageFaultOfErrno(errno) != StorageFault::none) return qorWriteFailure(kUnzip.name, args[1], errno);
     return qorFailure(kUnzip.name, "could not extract " + args[0] + " into " + args[1]);
   }
   return 0;

@@ -11,7 +11,7 @@ __attribute__((noinline)) void violate_precondition(int value) { VELTRIX_CHECK(v
 TEST(FatalDeathTest, LogsTheStackAndStops) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // The header, then numbered frames: "1", padded to 4, image, address.
-  EXPECT_DEATH(violate_precondition(0), "CRITICAL  .*  >>> stack backtrace\n.*CRITICAL  .*  1    [^ ]* +0x[0-9a-f]+");
+  EXPECT_DEATH(violate_precondition(0), "<Critical>: >>> stack backtrace\n.*<Critical>: 1    [^ ]* +0x[0-9a-f]+");
 }
 
 TEST(FatalDeathTest, AHoldingConditionGoesOn) {

@@ -25,7 +25,8 @@ struct RecordingSink : LogSink {
   std::vector<std::string> lines;
 };
 
-const std::regex kLine(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  WARNING  [^ ]*\[\d+:[0-9a-f]+\([^)]*\)\]  (.*))");
+// The app logger's format: "Dec 31 19:20:00 qor[PID:TID(THREAD)] <Warning>: text".
+const std::regex kLine(R"([A-Z][a-z]{2} [ \d]\d \d\d:\d\d:\d\d [^ ]*\[\d+:[0-9a-f]+\([^)]*\)\] <Warning>: (.*))");
 
 }  // namespace
 
@@ -78,13 +79,16 @@ TEST(LoggerTest, AFileLineHasTimeLevelThreadLabelAndTextWithoutColour) {
   EXPECT_NE(line.find(current_thread_label()), std::string::npos);
 }
 
-TEST(LoggerTest, ATerminalIsColouredOnlyForTheKnownTerminalNames) {
+// NO_COLOR set to anything but "" asks for plain text on any terminal.
+TEST(LoggerTest, ATerminalIsColouredOnlyForTheKnownTerminalNamesAndWithoutNoColour) {
   struct Case {
     const char* term;
     bool coloured;
+    const char* noColour = nullptr;
   } cases[] = {
       {"xterm-256color", true}, {"screen", true}, {"xterm", true}, {nullptr, false},
       {"", false},              {"vt100", false}, {"xterm-kitty", false},
+      {"xterm-256color", false, "1"}, {"screen", false, "no"}, {"xterm", true, ""},
   };
   for (const Case& c : cases) {
     int master = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -96,8 +100,10 @@ TEST(LoggerTest, ATerminalIsColouredOnlyForTheKnownTerminalNames) {
     std::string output;
     {
       ScopedEnvironmentVariable term("TERM", c.term);
+      ScopedEnvironmentVariable noColour("NO_COLOR", c.noColour);
       auto sink = make_intrusive<FileDescriptorLogSink>(terminal);
-      EXPECT_EQ(sink->uses_colour(), c.coloured) << (c.term ? c.term : "(unset)");
+      EXPECT_EQ(sink->uses_colour(), c.coloured) << (c.term ? c.term : "(unset)") << " NO_COLOR "
+                                                 << (c.noColour ? c.noColour : "(unset)");
       sink->write(4, "atom_builder: test");
     }
     char buffer[1024];
@@ -179,7 +185,7 @@ TEST(LoggerTest, TheLogFileIsPrivateAndNamedByItsCreationTime) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  EXPECT_NE(readTextFile(path).find("  WARNING  "), std::string::npos);
+  EXPECT_NE(readTextFile(path).find(" <Warning>: "), std::string::npos);
 }
 
 TEST(LoggerDeathTest, ALinkPlantedAtTheLogDirectoryGetsNoFile) {

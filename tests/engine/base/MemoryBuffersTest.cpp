@@ -136,7 +136,7 @@ TEST(TemporaryFileBufferTest, ABufferThatGetsNoFileStaysEmptyAndSaysWhy) {
   EXPECT_EQ(buffer.size(), 0u);
   EXPECT_EQ(buffer.file_descriptor(), -1);
   std::string logged = readTextFile(log);
-  EXPECT_NE(logged.find("  WARNING  "), std::string::npos) << logged;
+  EXPECT_NE(logged.find(" <Warning>: "), std::string::npos) << logged;
   EXPECT_NE(logged.find("TemporaryFileBuffer: Failed to open file descriptor at " + home.path() + "/tmp/"),
             std::string::npos)
       << logged;

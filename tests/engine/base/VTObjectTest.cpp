@@ -100,5 +100,5 @@ TEST(VTObjectDeathTest, MisuseStopsTheProcess) {
         VTRelease(kept);
         VTRelease(kept);
       },
-      "CRITICAL  .*  Bogus object 0x[0-9a-f]+\\.");
+      "<Critical>: Bogus object 0x[0-9a-f]+\\.");
 }

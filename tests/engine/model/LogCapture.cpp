@@ -27,9 +27,11 @@ std::vector<std::string> LogCapture::messages() const {
   while (std::getline(in, line)) {
     size_t label = line.find(own);
     if (label == std::string::npos) continue;
-    size_t end_of_label = line.find(")]  ", label);
-    if (end_of_label == std::string::npos) continue;
-    result.push_back(line.substr(end_of_label + 4));
+    // "…[PID:TID(THREAD)] <Level>: message"
+    size_t level = line.find(")] <", label);
+    size_t end_of_level = level == std::string::npos ? level : line.find(">: ", level);
+    if (end_of_level == std::string::npos) continue;
+    result.push_back(line.substr(end_of_level + 3));
   }
   return result;
 }

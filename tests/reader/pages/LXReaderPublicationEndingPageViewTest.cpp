@@ -183,6 +183,8 @@ TEST_F(LXReaderPublicationEndingPageViewTest, UnfinishedBuyableSerialShowsProgre
   page->readerRequestDidRefreshPublicationSubscriptionStatus(*subscription);
   settle();
   EXPECT_EQ(page->subscriptionLabel()->text(), "42 subscribers | Subscribed");
+  page->setNumberOfSubscriptions(1);
+  EXPECT_EQ(page->subscriptionLabel()->text(), "1 subscriber | Subscribed");
 }
 
 TEST_F(LXReaderPublicationEndingPageViewTest, OwnedElsewhereAsksForTheDownloadAndKeepsLoading) {

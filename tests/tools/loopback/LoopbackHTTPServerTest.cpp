@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -294,6 +295,28 @@ TEST(LoopbackHTTPServer, SlowHeadersAndHeldBodiesLeaveItAnswering) {
 
   for (int fd : slow) ::close(fd);
   for (int fd : held) ::close(fd);
+}
+
+// A port another server listens on is refused, never shared; once that server
+// is gone the port is taken again at once.
+TEST(LoopbackHTTPServer, APortInUseIsRefusedAndFreeAgainOnceItsServerStopped) {
+  auto first = std::make_unique<LoopbackHTTPServer>(kHello);
+  const int port = first->port();
+  try {
+    LoopbackHTTPServer second(kHello, port);
+    ADD_FAILURE() << "a second server took port " << port;
+  } catch (const LoopbackPortInUse& refused) {
+    EXPECT_EQ(std::string(refused.what()), "port " + std::to_string(port) + " is in use");
+  }
+  // A connection made since reaches the first server, and is answered.
+  const int client = connectTo(port);
+  ASSERT_GE(client, 0);
+  EXPECT_NE(exchange(client, "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n").find("hello"),
+            std::string::npos);
+  ::close(client);
+  first.reset();
+  LoopbackHTTPServer again(kHello, port);
+  EXPECT_EQ(again.port(), port);
 }
 
 }  // namespace
