@@ -145,6 +145,8 @@ constexpr int64_t kPurchasePriceChangedCode = 132;
 // either, its failure with an error of this domain: whether it went through
 // is not known yet.
 inline constexpr const char* kLXTeleportPurchaseOutcomeUnknownDomain = "LXTeleportPurchaseOutcomeUnknown";
+// How long after such a failure a screen asks the server again.
+inline constexpr double kPurchaseOutcomeCheckSeconds = 5;
 // Asks again after such a failure: owned, announced as a purchase and
 // `success`; not owned, `failure` with no error; unknown, as above.
 void checkWorksPurchaseWithID(const Session& s, uint64_t worksID, Success success, Failure failure);

@@ -63,8 +63,6 @@ constexpr size_t kMaximumBillTextBytes = size_t(1) << 20;
 // the button that opened the sheet (Check out sits where Pay does on a phone)
 // comes within about a second of it, one meant for Pay after the bill is read.
 constexpr double kPayArmingSeconds = 1.5;
-// How long after a purchase of unknown outcome the sheet asks the server again.
-constexpr double kOutcomeCheckSeconds = 5;
 constexpr const char* kAmountKeys[] = {"balance_to_use", "amount_to_pay", "discount_to_use", "credit_left"};
 
 Ref<UIColor> gray(double level) { return UIColor::colorWithRed(level / 255, level / 255, level / 255, 1); }
@@ -733,7 +731,7 @@ void LXPurchaseViewController::awaitPurchaseOutcome(const Ref<NSError>& unknown)
   LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString("purchase-view-controller.unknown-outcome-alert.title"),
                                            themeStyle_);
   Weak<LXPurchaseViewController> weak = weakSelfAs<LXPurchaseViewController>();
-  DispatchQueue::main()->after(kOutcomeCheckSeconds, [weak] {
+  DispatchQueue::main()->after(Teleport::kPurchaseOutcomeCheckSeconds, [weak] {
     if (auto self = weak.lock()) self->checkPurchaseOutcome();
   });
 }
