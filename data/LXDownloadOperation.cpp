@@ -366,8 +366,10 @@ bool LXDownloadOperation::savePendingManifest(const Value& manifest) {
   if (!path) {
     error = NSError::withDescription("LXDownloadOperation", 0, "no signed-in user");
   } else {
-    fileManager->ensurePathAccessible(*path, false);
-    error = writeTextAtomically(*path, NSJSONSerialization::dataWithJSONObject(manifest).value_or("{}"));
+    // A directory the storage will not make is the cause, not the write that follows.
+    const std::string directory = stringByDeletingLastPathComponent(*path);
+    if (!fileManager->fileExistsAtPath(directory)) fileManager->createDirectoryAtPath(directory, true, Value(), &error);
+    if (!error) error = writeTextAtomically(*path, NSJSONSerialization::dataWithJSONObject(manifest).value_or("{}"));
   }
   if (!error) return true;
   log(7, "Failed to save pending manifest: %s", describe(error));

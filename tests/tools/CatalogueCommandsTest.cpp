@@ -65,6 +65,7 @@ TEST_F(CatalogueCommandsTest, BuyThenTheLibraryOfAnotherProcessListsIt) {
 TEST(LostAnswerCommandsTest, APurchaseWhoseAnswerWasLostAfterTheChargeSucceeds) {
   ServedHome served({"--lose-answer", "POST credit/purchase_gift", "--lose-answer", "POST credit/purchase/4"});
   ASSERT_TRUE(served.started()) << served.serve().text();
+  ASSERT_FALSE(served.serve().readThrough("Lost answer: POST /api/v2/credit/purchase/4").empty()) << served.serve().text();
   int status = -1;
   std::string output = runQor("login --user reader --password-stdin < " + served.password(), &status);
   ASSERT_EQ(status, 0) << output;
@@ -76,7 +77,6 @@ TEST(LostAnswerCommandsTest, APurchaseWhoseAnswerWasLostAfterTheChargeSucceeds) 
   EXPECT_EQ(status, 0) << output;
   EXPECT_TRUE(contains(output, "notification LXTeleportDidPurchase {\"worksID\":4}")) << output;
   EXPECT_TRUE(contains(output, "notification LXCreditManagerBalanceDidUpdate {\"balance\":1802}")) << output;
-  EXPECT_TRUE(contains(served.serve().text(), "Lost answer: POST /api/v2/credit/purchase_gift")) << served.serve().text();
 }
 
 TEST_F(CatalogueCommandsTest, ProfilesSearchGiftsAndReviews) {
