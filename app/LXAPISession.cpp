@@ -375,6 +375,16 @@ void LXAPISession::refreshAuthentication() {
                               self->setupHttpSession();
                               self->setStatusFromStatus(LXAPISessionStatusAuthorized, LXAPISessionStatusRefreshing);
                               self->resumePendingQueue();
+                              // The run goes on with them from memory; the user
+                              // hears now, not at the next start, that they are not kept.
+                              if (const auto unsaved = storage->tokensUnsavedBecause();
+                                  unsaved != LXAPISessionStorageProblem::none) {
+                                HVKLogger::sharedLogger()->logWithLevel(3, "Refreshed tokens not kept: %s",
+                                                                        describeUnsavedSignIn(unsaved));
+                                NSNotificationCenter::defaultCenter()->postNotificationName(
+                                    LXAPISessionTokensNotSavedNotification, self,
+                                    Value::dictionary({{"problem", static_cast<unsigned long long>(unsaved)}}));
+                              }
                             })
       ->resume();
 }

@@ -47,6 +47,10 @@ inline constexpr const char* LXAPITaskErrorDomain = "LXAPITaskErrorDomain";
 // lost) in the user info, on the expiring thread.
 inline constexpr const char* LXAPISessionWillExpireNotification = "APISessionWillExpire";
 inline constexpr const char* LXAPISessionDidExpireNotification = "APISessionDidExpire";
+// Posted with the session as object when refreshed tokens serve from memory
+// only, the key store having refused them; "problem": the
+// LXAPISessionStorageProblem (a number) that says why.
+inline constexpr const char* LXAPISessionTokensNotSavedNotification = "APISessionTokensNotSaved";
 
 // The authorised client of the server API, bound to one credential storage:
 // signs in, sends every request as an LXAPITask with the bearer token, parks

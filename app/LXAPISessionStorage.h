@@ -60,6 +60,9 @@ class LXAPISessionStorage : public NSObject {
   // Why what the storage holds (session objects, tokens) is read but not
   // saved (a full or read-only disk: diskFull or notWritable); none while it is.
   virtual LXAPISessionStorageProblem unsavedBecause() const { return LXAPISessionStorageProblem::none; }
+  // Why the tokens last given serve from memory only (diskFull or
+  // notWritable); none once the key store holds them.
+  virtual LXAPISessionStorageProblem tokensUnsavedBecause() const { return LXAPISessionStorageProblem::none; }
 };
 
 // The key of the user id among the session objects.

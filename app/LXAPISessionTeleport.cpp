@@ -1,6 +1,9 @@
 #include "app/LXAPISessionTeleport.h"
 
+#include <map>
+#include <memory>
 #include <set>
+#include <vector>
 
 #include "app/LXAppContext.h"
 #include "app/LXCreditManager.h"
@@ -482,6 +485,85 @@ void checkWorksPurchaseWithID(const Session& s, uint64_t worksID, Success succes
 
 namespace {
 
+// Asks whether each works of a cart is owned now, as settleWorksPurchase asks
+// of one: any owned, `bought` runs with a reply in the batch's form that marks
+// the owned ones purchased; none, `failure` with `error`; a question left
+// unanswered, `failure` with an error of the unknown-outcome domain.
+void settleCartPurchase(const Session& s, const std::vector<uint64_t>& ids, const Ref<NSError>& error, Success bought,
+                        Failure failure) {
+  struct Tally {
+    std::map<uint64_t, bool> owned;
+    size_t answers = 0;
+    bool unknown = false;
+  };
+  auto tally = std::make_shared<Tally>();
+  const size_t expected = ids.size();
+  auto settle = [tally, expected, error, bought, failure](const Ref<LXAPITask>& task) {
+    if (++tally->answers < expected) return;
+    Value results = Value::Array();
+    bool any = false;
+    for (const auto& [id, owned] : tally->owned) {
+      results.append(Value::dictionary({{"works_id", number(id)}, {"purchased", Value(owned)}}));
+      any = any || owned;
+    }
+    if (tally->unknown) {
+      if (failure) failure(task, NSError::create(kLXTeleportPurchaseOutcomeUnknownDomain, 0, Value()), nullptr, Value());
+    } else if (any) {
+      if (bought) bought(task, nullptr, Value::dictionary({{"results", results}}));
+    } else if (failure) {
+      failure(task, error, nullptr, Value());
+    }
+  };
+  for (uint64_t id : ids) {
+    s->GET(
+        path("works/", id), Value::dictionary({{"x_includes", "id,has_owned"}}),
+        [tally, id, settle](const Ref<LXAPITask>& task, const Ref<NSHTTPURLResponse>&, const Value& reply) {
+          const Value owned = reply.isDictionary() ? reply["has_owned"] : Value();
+          if (owned.isBool()) tally->owned[id] = owned.asBool();
+          else tally->unknown = true;
+          settle(task);
+        },
+        [tally, settle](const Ref<LXAPITask>& task, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) {
+          tally->unknown = true;
+          settle(task);
+        });
+  }
+}
+
+Value worksIDTexts(const std::vector<uint64_t>& ids) {
+  Value texts = Value::Array();
+  for (uint64_t id : ids) texts.append(std::to_string(id));
+  return texts;
+}
+
+}  // namespace
+
+void purchaseCartWorksWithIDs(const Session& s, const std::vector<uint64_t>& ids, uint64_t amount, Success success,
+                              Failure failure) {
+  Weak<LXAPISession> weak = s;
+  s->POST("credit/batch_purchase", Value::dictionary({{"works_ids", worksIDTexts(ids)}, {"amount", number(amount)}}),
+          success,
+          [weak, ids, success, failure = std::move(failure)](const Ref<LXAPITask>& task, const Ref<NSError>& error,
+                                                             const Ref<NSHTTPURLResponse>& response, const Value& reply) {
+            auto session = weak.lock();
+            if (session)
+              for (uint64_t id : ids) flushWorksProfileCacheWithID(session, id);
+            if (answerWasLost(error) && session && !ids.empty())
+              return settleCartPurchase(session, ids, error, success, failure);
+            if (failure) failure(task, error, response, reply);
+          });
+}
+
+void checkCartPurchaseWithIDs(const Session& s, const std::vector<uint64_t>& ids, Success success, Failure failure) {
+  if (ids.empty()) {
+    if (failure) failure(nullptr, nullptr, nullptr, Value());
+    return;
+  }
+  settleCartPurchase(s, ids, nullptr, std::move(success), std::move(failure));
+}
+
+namespace {
+
 // A gift purchase whose outcome is not known yet (sent, unanswered), kept
 // under its request key: {"user_id", "works_id", "quantity", "message", "event_id"}.
 Value pendingGiftPurchases() {
@@ -496,12 +578,15 @@ void savePendingGiftPurchases(const Value& pending) {
   defaults->synchronize();
 }
 
-void forgetGiftPurchase(const std::string& requestKey) {
+// False when the key was not pending (its outcome was told already).
+bool forgetGiftPurchase(const std::string& requestKey) {
   Value pending = pendingGiftPurchases();
   Value left = Value::Dictionary{};
   for (const auto& [key, purchase] : pending.dictionaryItems())
     if (key != requestKey) left.set(key, purchase);
+  if (left.count() == pending.count()) return false;
   savePendingGiftPurchases(left);
+  return true;
 }
 
 // The key of the same purchase still awaiting its outcome, so that buying it
@@ -526,6 +611,70 @@ void announceGiftPack(const Ref<LXAPISession>& session, uint64_t worksID, uint64
   Value info = Value::dictionary({{"worksID", number(worksID)}, {LXTeleportEventIDUserInfoKey, number(eventID)}});
   if (named) info.set(LXTeleportGiftPackIDUserInfoKey, number(packID));
   post(LXTeleportDidPurchaseGiftNotification, std::move(info));
+}
+
+// The gift purchase keys whose outcome is being asked: asked once at a time,
+// or a pack would be told twice.
+std::set<std::string>& giftOutcomesAsked() {
+  static std::set<std::string> asking;
+  return asking;
+}
+
+enum class GiftOutcome { Bought, NotBought, Unknown };
+
+// Asks the server what it made under `requestKey`. A pack: the key is
+// forgotten and the pack announced (once, by whoever forgets the key). None
+// (404): nothing was charged, and the key is forgotten. A reply that names no
+// pack comes from a server that keeps no keys: the key is forgotten, as asking
+// again would tell no more, and the outcome stays unknown. Any other failure
+// keeps the key. `told` runs with the outcome, the pack, and whether this ask
+// forgot the key; a key already being asked is Unknown at once.
+void askGiftPurchaseOutcome(const Session& s, const std::string& requestKey, uint64_t worksID, uint64_t eventID,
+                            std::function<void(GiftOutcome, const Value& pack, bool forgotten)> told) {
+  if (!giftOutcomesAsked().insert(requestKey).second) return told(GiftOutcome::Unknown, Value(), false);
+  Weak<LXAPISession> weak = s;
+  s->GET(
+      "credit/purchase_gift", Value::dictionary({{"request_key", requestKey}}),
+      [weak, requestKey, worksID, eventID, told](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
+        giftOutcomesAsked().erase(requestKey);
+        const bool forgotten = forgetGiftPurchase(requestKey);
+        // Only a reply that names the pack tells of one.
+        uint64_t packID = 0;
+        if (!reply.isDictionary() || !zk_scanUnsignedIntegerValue(reply, &packID, "id"))
+          return told(GiftOutcome::Unknown, Value(), forgotten);
+        if (forgotten) announceGiftPack(weak.lock(), worksID, eventID, reply);
+        told(GiftOutcome::Bought, reply, forgotten);
+      },
+      [requestKey, told](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>& response, const Value&) {
+        giftOutcomesAsked().erase(requestKey);
+        // The server made no pack under the key, and will make none now.
+        if (response && response->statusCode() == 404) return told(GiftOutcome::NotBought, Value(), forgetGiftPurchase(requestKey));
+        told(GiftOutcome::Unknown, Value(), false);
+      });
+}
+
+// Hands the server's word on a gift purchase whose answer was lost to the
+// purchase's own blocks; `lost` is the transport's error.
+// `logged`: the purchase's parameters, as its analytics event names them.
+void settleGiftPurchase(const Session& s, const std::string& requestKey, uint64_t worksID, uint64_t eventID,
+                        const Value& logged, const Ref<NSError>& lost, Completion completion, Failure failure) {
+  askGiftPurchaseOutcome(s, requestKey, worksID, eventID,
+                         [requestKey, worksID, eventID, logged, lost, completion, failure](GiftOutcome outcome,
+                                                                                          const Value& pack, bool) {
+                           if (outcome == GiftOutcome::Bought) {
+                             if (completion) completion(nullptr, nullptr, pack);
+                             return;
+                           }
+                           if (!failure) return;
+                           if (outcome == GiftOutcome::NotBought) return failure(nullptr, lost, nullptr, Value());
+                           failure(nullptr,
+                                   NSError::create(kLXTeleportPurchaseOutcomeUnknownDomain, 0,
+                                                   Value::dictionary({{kLXTeleportGiftPurchaseKeyUserInfoKey, requestKey},
+                                                                      {"works_id", number(worksID)},
+                                                                      {"event_id", number(eventID)},
+                                                                      {"parameters", logged}})),
+                                   nullptr, Value());
+                         });
 }
 
 }  // namespace
@@ -553,51 +702,58 @@ Ref<LXAPITask> purchasePublicationGiftWithID(const Session& s, uint64_t worksID,
   Value logged = parameters;
   parameters.set("request_key", requestKey);
   Weak<LXAPISession> weak = s;
+  // What a gift bought does when the server's word of it comes, first hand or asked after.
+  Completion bought = [logged, completionHandler = std::move(completionHandler)](
+                          const Ref<LXAPITask>& task, const Ref<NSHTTPURLResponse>& response, const Value& reply) {
+    LXTeleportSharedServices().logEvent("buy_gift", logged);
+    if (completionHandler) completionHandler(task, response, reply);
+  };
   return s->POST("credit/purchase_gift", parameters,
-          [weak, worksID, eventID, logged, requestKey, completionHandler = std::move(completionHandler)](
-              const Ref<LXAPITask>& task, const Ref<NSHTTPURLResponse>& response, const Value& reply) {
+          [weak, worksID, eventID, requestKey, bought](const Ref<LXAPITask>& task, const Ref<NSHTTPURLResponse>& response,
+                                                       const Value& reply) {
             forgetGiftPurchase(requestKey);
             announceGiftPack(weak.lock(), worksID, eventID, reply);
-            LXTeleportSharedServices().logEvent("buy_gift", logged);
-            if (completionHandler) completionHandler(task, response, reply);
+            bought(task, response, reply);
           },
-          [requestKey, failureHandler = std::move(failureHandler)](const Ref<LXAPITask>& task, const Ref<NSError>& error,
-                                                                   const Ref<NSHTTPURLResponse>& response,
-                                                                   const Value& reply) {
+          [weak, worksID, eventID, logged, requestKey, bought, failureHandler = std::move(failureHandler)](
+              const Ref<LXAPITask>& task, const Ref<NSError>& error, const Ref<NSHTTPURLResponse>& response,
+              const Value& reply) {
             // A refusal is an outcome: nothing was bought. Without an answer it stays unknown.
             if (response && response->statusCode() >= 400 && response->statusCode() < 500) forgetGiftPurchase(requestKey);
+            // The server may have charged before the answer was lost: it is asked.
+            if (auto session = weak.lock(); session && answerWasLost(error))
+              return settleGiftPurchase(session, requestKey, worksID, eventID, logged, error, bought, failureHandler);
             if (failureHandler) failureHandler(task, error, response, reply);
           });
 }
 
+void checkGiftPurchase(const Session& s, const Ref<NSError>& unknownOutcome, Completion completion, Failure failure) {
+  const Value& info = unknownOutcome ? unknownOutcome->userInfo() : Value();
+  const std::string* requestKey = info[kLXTeleportGiftPurchaseKeyUserInfoKey].stringIf();
+  if (!s || !requestKey) {
+    if (failure) failure(nullptr, unknownOutcome, nullptr, Value());
+    return;
+  }
+  const uint64_t worksID = info["works_id"].asUInt64(), eventID = info["event_id"].asUInt64();
+  const Value logged = info["parameters"];
+  Completion bought = [logged, completion](const Ref<LXAPITask>& task, const Ref<NSHTTPURLResponse>& response,
+                                           const Value& pack) {
+    LXTeleportSharedServices().logEvent("buy_gift", logged);
+    if (completion) completion(task, response, pack);
+  };
+  settleGiftPurchase(s, *requestKey, worksID, eventID, logged, nullptr, std::move(bought), std::move(failure));
+}
+
 void findOutcomesOfGiftPurchases(const Session& s, std::function<void(const Value& pack)> bought) {
   if (!s || s->userID() == 0) return;
-  // Asked once at a time, or a pack would be told twice.
-  static std::set<std::string> asking;
   const Value pending = pendingGiftPurchases();
   for (const auto& [key, purchase] : pending.dictionaryItems()) {
-    if (purchase["user_id"].asUInt64() != s->userID() || !asking.insert(key).second) continue;
-    const std::string requestKey = key;
-    const uint64_t worksID = purchase["works_id"].asUInt64(), eventID = purchase["event_id"].asUInt64();
-    Weak<LXAPISession> weak = s;
-    s->GET(
-        "credit/purchase_gift", Value::dictionary({{"request_key", requestKey}}),
-        [weak, requestKey, worksID, eventID, bought](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&,
-                                                     const Value& reply) {
-          asking.erase(requestKey);
-          forgetGiftPurchase(requestKey);
-          // Only a reply that names the pack tells of one: a server that keeps
-          // no keys may answer the question with anything else.
-          uint64_t packID = 0;
-          if (!reply.isDictionary() || !zk_scanUnsignedIntegerValue(reply, &packID, "id")) return;
-          announceGiftPack(weak.lock(), worksID, eventID, reply);
-          if (bought) bought(reply);
-        },
-        [requestKey](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>& response, const Value&) {
-          asking.erase(requestKey);
-          // The server made no pack under the key: nothing was charged.
-          if (response && response->statusCode() == 404) forgetGiftPurchase(requestKey);
-        });
+    if (purchase["user_id"].asUInt64() != s->userID() || giftOutcomesAsked().count(key)) continue;
+    askGiftPurchaseOutcome(s, key, purchase["works_id"].asUInt64(), purchase["event_id"].asUInt64(),
+                           [bought](GiftOutcome outcome, const Value& pack, bool forgotten) {
+                             // Told once: by whoever forgot the key.
+                             if (outcome == GiftOutcome::Bought && forgotten && bought) bought(pack);
+                           });
   }
 }
 

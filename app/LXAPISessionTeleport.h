@@ -145,9 +145,20 @@ constexpr int64_t kPurchasePriceChangedCode = 132;
 // either, its failure with an error of this domain: whether it went through
 // is not known yet.
 inline constexpr const char* kLXTeleportPurchaseOutcomeUnknownDomain = "LXTeleportPurchaseOutcomeUnknown";
+// How long after such a failure a screen asks the server again.
+inline constexpr double kPurchaseOutcomeCheckSeconds = 5;
 // Asks again after such a failure: owned, announced as a purchase and
 // `success`; not owned, `failure` with no error; unknown, as above.
 void checkWorksPurchaseWithID(const Session& s, uint64_t worksID, Success success, Failure failure);
+// Buys the cart's works at `amount` cents ("credit/batch_purchase"); the
+// reply's "results" say which were sold. An answer lost is settled as a single
+// works' is, by asking whether each is owned now: any owned, `success` runs
+// with a reply marking the owned ones purchased; none, `failure` with the
+// transport's error; no word, `failure` with an unknown-outcome error.
+// checkCartPurchaseWithIDs asks again (none owned: `failure` with no error).
+void purchaseCartWorksWithIDs(const Session& s, const std::vector<uint64_t>& ids, uint64_t amount, Success success,
+                              Failure failure);
+void checkCartPurchaseWithIDs(const Session& s, const std::vector<uint64_t>& ids, Success success, Failure failure);
 // `eventID` all ones: no event. The purchase carries a "request_key", kept
 // (under kLXPendingGiftPurchasesKey) until an answer tells its outcome; the
 // same purchase made again meanwhile sends the same key. `amount`: the total
@@ -160,6 +171,13 @@ Ref<LXAPITask> purchasePublicationGiftWithID(const Session& s, uint64_t worksID,
 // announced as a purchase is and handed to `bought`; a key the server made no
 // pack under is forgotten, as nothing was charged.
 void findOutcomesOfGiftPurchases(const Session& s, std::function<void(const Value& pack)> bought);
+// A gift purchase whose answer was lost is settled by asking the server what
+// it made under the purchase's key: a pack, its completion runs with the pack;
+// none, its failure with the transport's error; no word, its failure with an
+// error of kLXTeleportPurchaseOutcomeUnknownDomain whose user info holds the
+// key under this name. checkGiftPurchase asks again after such an error.
+inline constexpr const char* kLXTeleportGiftPurchaseKeyUserInfoKey = "request_key";
+void checkGiftPurchase(const Session& s, const Ref<NSError>& unknownOutcome, Completion completion, Failure failure);
 inline constexpr const char* kLXPendingGiftPurchasesKey = "LXPendingGiftPurchases";
 
 // --- Recommending and sharing

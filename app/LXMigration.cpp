@@ -200,6 +200,10 @@ LXUserDatabaseOpening LXMigration::lx_openUserDatabaseAtPath(const std::string& 
     return opening;
   }
   if (database.isOpen()) database.close();
+  // SQLite tells a file it may not read as one it cannot open, as it does a
+  // read-only one: the permissions say which.
+  if (existed && fault == StorageFault::notWritable && readRefusalOfFile(path.c_str()) != StorageFault::none)
+    fault = StorageFault::notReadable;
   if (fault != StorageFault::none) {
     // Nothing is wrong with the file: it stays as it is, and the next open
     // migrates it once the storage takes writes again.

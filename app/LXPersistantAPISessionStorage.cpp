@@ -174,6 +174,11 @@ LXAPISessionStorageProblem LXPersistantAPISessionStorage::problem() const {
   return keyStoreUnreadable_ ? LXAPISessionStorageProblem::notWritable : LXAPISessionStorageProblem::none;
 }
 
+LXAPISessionStorageProblem LXPersistantAPISessionStorage::tokensUnsavedBecause() const {
+  if (unsavedTokens_.empty()) return LXAPISessionStorageProblem::none;
+  return unsavedBecause_ == LXAPISessionStorageProblem::none ? LXAPISessionStorageProblem::notWritable : unsavedBecause_;
+}
+
 std::optional<std::string> LXPersistantAPISessionStorage::tokenNamed(const char* name) const {
   if (auto unsaved = unsavedTokens_.find(name); unsaved != unsavedTokens_.end()) return unsaved->second;
   bool unreadable = false, damaged = false;

@@ -43,6 +43,7 @@ class LXPersistantAPISessionStorage : public LXAPISessionStorage {
   // Also a key store that could not be read: that is no missing token.
   LXAPISessionStorageProblem problem() const override;
   LXAPISessionStorageProblem unsavedBecause() const override { return unsavedBecause_; }
+  LXAPISessionStorageProblem tokensUnsavedBecause() const override;
 
  private:
   std::optional<std::string> tokenNamed(const char* name) const;

@@ -394,7 +394,17 @@ void LXDownloadManager::downloadOperationShouldDownloadDataWithSize(LXDownloadOp
   if (cellularQuestionPresenter_) cellularQuestionPresenter_(question);
 }
 
+StorageFault LXDownloadManager::storageFaultOfLastFailure(uint64_t worksID) const {
+  ZKHandoffLockGuard guard(handoffLock_);
+  auto found = storageFaults_.find(worksID);
+  return found == storageFaults_.end() ? StorageFault::none : found->second;
+}
+
 void LXDownloadManager::downloadOperationDidFinish(LXDownloadOperation& operation) {
+  {
+    ZKHandoffLockGuard guard(handoffLock_);
+    storageFaults_.erase(operation.worksID());
+  }
   setItemState(operation.worksID(), LXLocalShelfItemStateDownloaded);
   NSNotificationCenter::defaultCenter()->postNotification(
       NSNotification::create(LXDownloadDidFinishNotification, nullptr,
@@ -406,9 +416,15 @@ void LXDownloadManager::downloadOperationDidFail(LXDownloadOperation& operation)
   // A run the manager cancelled to wait for a better network is no failure.
   if (wasRequeued(operation)) return;
   // Only the item's own run marks it: a paused or removed item stays as the user left it.
+  const StorageFault fault = operation.storageFault();
+  if (isCurrent(operation)) {
+    ZKHandoffLockGuard guard(handoffLock_);
+    if (fault == StorageFault::none) storageFaults_.erase(operation.worksID());
+    else storageFaults_[operation.worksID()] = fault;
+  }
   if (isCurrent(operation)) setItemState(operation.worksID(), LXLocalShelfItemStateError);
-  NSNotificationCenter::defaultCenter()->postNotification(
-      NSNotification::create(LXDownloadDidFailNotification, nullptr,
-                             Value::dictionary({{LXDownloadWorksIDUserInfoKey, Value(operation.worksID())}}),
-                             {{LXDownloadProgressUserInfoKey, operation.progress()}}));
+  Value info = Value::dictionary({{LXDownloadWorksIDUserInfoKey, Value(operation.worksID())}});
+  if (fault != StorageFault::none) info.set(LXDownloadStorageFaultUserInfoKey, describeStorageFault(fault));
+  NSNotificationCenter::defaultCenter()->postNotification(NSNotification::create(
+      LXDownloadDidFailNotification, nullptr, std::move(info), {{LXDownloadProgressUserInfoKey, operation.progress()}}));
 }

@@ -33,6 +33,8 @@ inline constexpr const char* LXDownloadProgressUserInfoKey = "LXDownloadProgress
 // User-info values.
 inline constexpr const char* LXDownloadWorksIDUserInfoKey = "LXDownloadWorksIDUserInfoKey";
 inline constexpr const char* LXDownloadManifestUserInfoKey = "LXDownloadManifestUserInfoKey";
+// Of a failure the storage caused: its refusal in the words of describeStorageFault.
+inline constexpr const char* LXDownloadStorageFaultUserInfoKey = "LXDownloadStorageFaultUserInfoKey";
 
 // Decides which works of the signed-in user download, when and how many at a
 // time. Every shelf item that is pending (1) or downloading (2) gets one
@@ -86,6 +88,9 @@ class LXDownloadManager : public NSObject, public LXDownloadOperationManager, pu
   // it is pending or downloading; a downloaded works moves to the front of the
   // shelf. The progress of its download, or nullptr when the item cannot be saved.
   Ref<NSProgress> downloadWorksWithID(uint64_t worksID);
+  // Why the storage failed the works' last run, for as long as that run is
+  // its last; none when it failed otherwise or has not failed.
+  StorageFault storageFaultOfLastFailure(uint64_t worksID) const;
 
   // --- LXDownloadOperationDelegate, main thread.
   void downloadOperationDidRetrieveManifest(LXDownloadOperation& operation, const Value& manifest) override;
@@ -128,8 +133,9 @@ class LXDownloadManager : public NSObject, public LXDownloadOperationManager, pu
   std::atomic<bool> allowsCDN_{false};
   CellularQuestionPresenter cellularQuestionPresenter_;
 
-  ZKHandoffLock handoffLock_{0};  // guards operations_ and requeued_
+  mutable ZKHandoffLock handoffLock_{0};  // guards operations_, requeued_ and storageFaults_
   std::map<uint64_t, Entry> operations_;
+  std::map<uint64_t, StorageFault> storageFaults_;  // of the last runs that failed for the storage
   // Operations cancelled by the manager for the network's sake: not failures.
   std::vector<Weak<LXDownloadOperation>> requeued_;
 };

@@ -204,6 +204,13 @@ void LXDownloadOperation::fail() {
   if (!isCancelled()) cancel();
 }
 
+void LXDownloadOperation::fail(const Ref<NSError>& cause) {
+  // The first refusal is the cause: what fails after it fails for it.
+  StorageFault none = StorageFault::none;
+  if (cause) storageFault_.compare_exchange_strong(none, cause->storageFault());
+  fail();
+}
+
 void LXDownloadOperation::wait(const Ref<Waiter>& waiter, bool endsOnCancel) {
   {
     std::lock_guard lock(mutex_);
@@ -359,12 +366,14 @@ bool LXDownloadOperation::savePendingManifest(const Value& manifest) {
   if (!path) {
     error = NSError::withDescription("LXDownloadOperation", 0, "no signed-in user");
   } else {
-    fileManager->ensurePathAccessible(*path, false);
-    error = writeTextAtomically(*path, NSJSONSerialization::dataWithJSONObject(manifest).value_or("{}"));
+    // A directory the storage will not make is the cause, not the write that follows.
+    const std::string directory = stringByDeletingLastPathComponent(*path);
+    if (!fileManager->fileExistsAtPath(directory)) fileManager->createDirectoryAtPath(directory, true, Value(), &error);
+    if (!error) error = writeTextAtomically(*path, NSJSONSerialization::dataWithJSONObject(manifest).value_or("{}"));
   }
   if (!error) return true;
   log(7, "Failed to save pending manifest: %s", describe(error));
-  fail();
+  fail(error);
   return false;
 }
 
@@ -386,7 +395,7 @@ bool LXDownloadOperation::moveManifest(bool activate) {
   if (!error) return true;
   log(7, activate ? "Failed to activate pending manifest: %s" : "Failed to deactivate pending manifest: %s",
       describe(error));
-  fail();
+  fail(error);
   return false;
 }
 
@@ -602,7 +611,7 @@ void LXDownloadOperation::startDownload(size_t index, const Ref<Waiter>& waiter)
     Ref<NSError> error;
     if (!NSFileManager::defaultManager()->moveItemAtPath(location, tmpPath, &error)) {
       log(7, "Failed to move the downloaded file to tmp path: %s", describe(error));
-      self->fail();
+      self->fail(error);
     }
   };
   auto onCompletion = [self, index, request = *request, waiter](const Ref<NSURLResponse>& response,
@@ -652,7 +661,7 @@ void LXDownloadOperation::transferDidComplete(size_t index, const NSURLRequest& 
     removeQuietly(info.tmpVersionPath);
     log(3, "[Download error] %s", describe(error));
   }
-  fail();
+  fail(error);
 }
 
 bool LXDownloadOperation::shouldResumeDownloadLater(const LXDownloadInfo& info, const Ref<NSError>& error) {
@@ -670,7 +679,7 @@ void LXDownloadOperation::finishDownload(LXDownloadInfo& info) {
   Ref<NSError> error = writeTextAtomically(info.tmpVersionPath, info.version);
   if (error) {
     log(7, "Failed to write the tmp version for the downloaded part: %s", describe(error));
-    fail();
+    fail(error);
     return;
   }
   info.status = LXDownloadInfoStatusDownloaded;
@@ -689,12 +698,12 @@ bool LXDownloadOperation::finishDownloads(const Value& manifest) {
     // version file, so a run stopped between them fetches the package again.
     if (Ref<NSError> error = renameOver(info.tmpPath, *info.destPath)) {
       log(7, "Download fails to move part to dest with error: %s", describe(error));
-      fail();
+      fail(error);
       return false;
     }
     if (Ref<NSError> error = renameOver(info.tmpVersionPath, *info.destVersionPath)) {
       log(7, "Download fails to move part version to dest with error: %s", describe(error));
-      fail();
+      fail(error);
       return false;
     }
   }
@@ -734,10 +743,14 @@ bool LXDownloadOperation::installComposite(const LXDownloadInfo& info, const Val
     archive->setMaximumUnzippedEntrySize(kMaximumCompositeEntrySize);
     archive->setMaximumUnzippedSize(kMaximumCompositeSize);
   }
+  // The extraction says only whether it failed; a write the storage refused
+  // leaves its errno, which nothing before it set.
+  errno = 0;
   if (!archive || !archive->unzipToDirectory(staging)) {
+    const int refused = errno;
     HVKLogger::sharedLogger()->logWithLevel(7, "Download fails to extract packages");
     cleanUp();
-    fail();
+    fail(storageFaultOfErrno(refused) != StorageFault::none ? NSError::posix(refused, staging) : nullptr);
     return false;
   }
   archive.reset();
@@ -769,7 +782,7 @@ bool LXDownloadOperation::installComposite(const LXDownloadInfo& info, const Val
     if (Ref<NSError> error = renameOver(source, *fileManager->router()->contentPathForWorksID(worksID_, id))) {
       log(7, "Download fails to move part to dest with error: %s", describe(error));
       cleanUp();
-      fail();
+      fail(error);
       return false;
     }
   }
@@ -792,7 +805,7 @@ bool LXDownloadOperation::installComposite(const LXDownloadInfo& info, const Val
     auto path = fileManager->router()->contentVersionPathForWorksID(worksID_, package["id"].asUInt64());
     if (Ref<NSError> error = writeTextAtomically(*path, *etag, false)) {
       log(7, "Failed to write etag for extracted chapter: %s", describe(error));
-      fail();
+      fail(error);
       return false;
     }
   }

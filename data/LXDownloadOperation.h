@@ -107,10 +107,16 @@ class LXDownloadOperation : public NSOperation {
   void cancel() override;
   // Cancels the operation if it is not cancelled yet, then marks it failed.
   void fail();
+  // As fail(), keeping the storage's refusal `cause` names, if it names one
+  // and none was kept before.
+  void fail(const Ref<NSError>& cause);
 
   uint64_t worksID() const { return worksID_; }
   Ref<LXDownloadOperationManager> manager() const { return manager_.lock(); }
   bool isFailed() const { return failed_.load(); }
+  // Why the storage refused what the run wrote, when that failed it; none
+  // for a run that failed otherwise (or did not fail).
+  StorageFault storageFault() const { return storageFault_.load(); }
   // Bytes of the run; indeterminate until the transfers start. Cancelling it cancels the run.
   const Ref<NSProgress>& progress() const { return progress_; }
   const std::string& operationUUID() const { return operationUUID_; }
@@ -184,6 +190,7 @@ class LXDownloadOperation : public NSOperation {
   const Ref<NSProgress> progress_;
   const std::string operationUUID_;
   std::atomic<bool> failed_{false};
+  std::atomic<StorageFault> storageFault_{StorageFault::none};
   mutable std::mutex mutex_;  // guards what follows
   Weak<LXDownloadOperationDelegate> delegate_;
   std::vector<LXDownloadInfo> downloadInfos_;

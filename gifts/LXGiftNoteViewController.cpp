@@ -11,6 +11,7 @@
 #include "foundation/ZKStringUtilities.h"
 #include "foundation/ZKTypedDictionaryReads.h"
 #include "gifts/LXGiftPackViewController.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "shell/root/LXRootViewController.h"
 #include "ui/LXLocalizedString.h"
@@ -255,24 +256,45 @@ void LXGiftNoteViewController::buy(uint64_t quantity) {
   if (!session) return;
   LXSimpleProgressHUD::showWithThemeStyle(hudThemeStyle());
   Weak<LXGiftNoteViewController> weak = weakSelfAs<LXGiftNoteViewController>();
-  Teleport::purchasePublicationGiftWithID(
-      session, publicationID_, quantity, message, eventID_,
-      [weak](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
-        LXSimpleProgressHUD::dismiss();
-        uint64_t packID = 0;
-        if (reply.isDictionary() && zk_scanUnsignedIntegerValue(reply, &packID, "id")) return;
-        // Bought, but no pack page can follow: say so and where the gift is kept.
-        if (auto self = weak.lock())
-          LXSimpleProgressHUD::showSuccessWithStatus(
-              lx_localizedString("purchase-view-controller.gift-completion-alert.title"), self->hudThemeStyle());
-      },
-      [weak](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) {
-        LXSimpleProgressHUD::dismiss();
-        if (auto self = weak.lock())
-          LXSimpleProgressHUD::showErrorWithStatus(
-              lx_localizedString("gift-note-view-controller.event-gift-purchase-failure-alert.title"),
-              self->hudThemeStyle());
-      });
+  Teleport::purchasePublicationGiftWithID(session, publicationID_, quantity, message, eventID_, eventGiftBought(),
+                                          eventGiftNotBought());
+}
+
+Teleport::Completion LXGiftNoteViewController::eventGiftBought() {
+  Weak<LXGiftNoteViewController> weak = weakSelfAs<LXGiftNoteViewController>();
+  return [weak](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
+    LXSimpleProgressHUD::dismiss();
+    uint64_t packID = 0;
+    if (reply.isDictionary() && zk_scanUnsignedIntegerValue(reply, &packID, "id")) return;
+    // Bought, but no pack page can follow: say so and where the gift is kept.
+    if (auto self = weak.lock())
+      LXSimpleProgressHUD::showSuccessWithStatus(lx_localizedString("purchase-view-controller.gift-completion-alert.title"),
+                                                 self->hudThemeStyle());
+  };
+}
+
+Teleport::Failure LXGiftNoteViewController::eventGiftNotBought() {
+  Weak<LXGiftNoteViewController> weak = weakSelfAs<LXGiftNoteViewController>();
+  return [weak](const Ref<LXAPITask>&, const Ref<NSError>& error, const Ref<NSHTTPURLResponse>&, const Value&) {
+    LXSimpleProgressHUD::dismiss();
+    auto self = weak.lock();
+    if (!self) return;
+    if (!error || error->domain() != Teleport::kLXTeleportPurchaseOutcomeUnknownDomain) {
+      LXSimpleProgressHUD::showErrorWithStatus(
+          lx_localizedString("gift-note-view-controller.event-gift-purchase-failure-alert.title"), self->hudThemeStyle());
+      return;
+    }
+    // The answer was lost and the server has not said yet: buying again could
+    // charge twice, so the screen says so and asks again.
+    LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString("purchase-view-controller.unknown-outcome-alert.title"),
+                                             self->hudThemeStyle());
+    DispatchQueue::main()->after(Teleport::kPurchaseOutcomeCheckSeconds, [weak, error] {
+      auto self = weak.lock();
+      if (!self) return;
+      Teleport::checkGiftPurchase(LXAppContext::sharedContext()->apiSession(), error, self->eventGiftBought(),
+                                  self->eventGiftNotBought());
+    });
+  };
 }
 
 void LXGiftNoteViewController::teleportDidPurchaseGift(const Value& userInfo) {

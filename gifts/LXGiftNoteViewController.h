@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/LXAPISessionTeleport.h"
 #include "data/LXJSONWorks.h"
 #include "gifts/LXGiftMessageComposeViewController.h"
 #include "platform/foundation/Date.h"
@@ -63,6 +64,10 @@ class LXGiftNoteViewController : public LXTemplateScreen, public LXGiftMessageCo
   void render();
   void openComposer();
   void buy(uint64_t quantity);
+  // An event gift's purchase told: bought (the pack page follows its
+  // notification), refused, or not known yet (asked again shortly).
+  Teleport::Completion eventGiftBought();
+  Teleport::Failure eventGiftNotBought();
   void teleportDidPurchaseGift(const Value& userInfo);
 
   uint64_t publicationID_;

@@ -63,8 +63,6 @@ constexpr size_t kMaximumBillTextBytes = size_t(1) << 20;
 // the button that opened the sheet (Check out sits where Pay does on a phone)
 // comes within about a second of it, one meant for Pay after the bill is read.
 constexpr double kPayArmingSeconds = 1.5;
-// How long after a purchase of unknown outcome the sheet asks the server again.
-constexpr double kOutcomeCheckSeconds = 5;
 constexpr const char* kAmountKeys[] = {"balance_to_use", "amount_to_pay", "discount_to_use", "credit_left"};
 
 Ref<UIColor> gray(double level) { return UIColor::colorWithRed(level / 255, level / 255, level / 255, 1); }
@@ -676,15 +674,7 @@ void LXPurchaseViewController::pay() {
         session, gift->publicationID(), gift->numberOfPublications(), gift->message(), kNoEvent,
         [weak](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
           LXSimpleProgressHUD::dismiss();
-          auto self = weak.lock();
-          if (!self) return;
-          uint64_t packID = 0;
-          // Without a pack id no pack page follows: the credits are spent, so the
-          // sheet closes, saying where the gift is, rather than offer to pay again.
-          if (!reply.isDictionary() || !zk_scanUnsignedIntegerValue(reply, &packID, "id"))
-            return self->didFinish(lx_localizedString("purchase-view-controller.gift-completion-alert.title"));
-          self->paying_ = false;
-          if (auto delegate = self->delegate_.lock()) delegate->purchaseViewControllerDidFinish(*self);
+          if (auto self = weak.lock()) self->didPayGift(reply);
         },
         [weak](const Ref<LXAPITask>&, const Ref<NSError>& error, const Ref<NSHTTPURLResponse>& response,
                const Value& reply) {
@@ -692,6 +682,7 @@ void LXPurchaseViewController::pay() {
           auto self = weak.lock();
           if (!self) return;
           if (refusalAsksForANewBill(response, reply)) return self->billAgainAfterRefusal();
+          if (outcomeIsUnknown(error)) return self->awaitPurchaseOutcome(error);
           self->didFailWithError(error);
         },
         shown);
@@ -717,19 +708,30 @@ void LXPurchaseViewController::pay() {
         const bool refused = response && response->statusCode() == 400 && zk_scanIntegerValue(reply, &code, "code");
         if (refused && code == kCodeAlreadyOwned) return self->didFinishOwned();
         if (refusalAsksForANewBill(response, reply)) return self->billAgainAfterRefusal();
-        if (outcomeIsUnknown(error)) return self->awaitPurchaseOutcome();
+        if (outcomeIsUnknown(error)) return self->awaitPurchaseOutcome(error);
         self->didFailWithError(error);
       },
       shown);
 }
 
-void LXPurchaseViewController::awaitPurchaseOutcome() {
+void LXPurchaseViewController::didPayGift(const Value& reply) {
+  uint64_t packID = 0;
+  // Without a pack id no pack page follows: the credits are spent, so the
+  // sheet closes, saying where the gift is, rather than offer to pay again.
+  if (!reply.isDictionary() || !zk_scanUnsignedIntegerValue(reply, &packID, "id"))
+    return didFinish(lx_localizedString("purchase-view-controller.gift-completion-alert.title"));
+  paying_ = false;
+  if (auto delegate = delegate_.lock()) delegate->purchaseViewControllerDidFinish(*this);
+}
+
+void LXPurchaseViewController::awaitPurchaseOutcome(const Ref<NSError>& unknown) {
   // Pay stays off meanwhile: a second payment could charge twice.
   paying_ = true;
+  unknownOutcome_ = unknown;
   LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString("purchase-view-controller.unknown-outcome-alert.title"),
                                            themeStyle_);
   Weak<LXPurchaseViewController> weak = weakSelfAs<LXPurchaseViewController>();
-  DispatchQueue::main()->after(kOutcomeCheckSeconds, [weak] {
+  DispatchQueue::main()->after(Teleport::kPurchaseOutcomeCheckSeconds, [weak] {
     if (auto self = weak.lock()) self->checkPurchaseOutcome();
   });
 }
@@ -738,90 +740,108 @@ void LXPurchaseViewController::checkPurchaseOutcome() {
   auto session = LXAppContext::sharedContext()->apiSession();
   if (!session || finished_) return;
   Weak<LXPurchaseViewController> weak = weakSelfAs<LXPurchaseViewController>();
+  Teleport::Failure failure = [weak](const Ref<LXAPITask>&, const Ref<NSError>& error, const Ref<NSHTTPURLResponse>&,
+                                     const Value&) {
+    auto self = weak.lock();
+    if (!self) return;
+    if (outcomeIsUnknown(error)) return self->awaitPurchaseOutcome(error);
+    self->didFailWithError(error);
+  };
+  switch (kind()) {
+    case Kind::Gift:
+      return Teleport::checkGiftPurchase(
+          session, unknownOutcome_,
+          [weak](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
+            if (auto self = weak.lock()) self->didPayGift(reply);
+          },
+          failure);
+    case Kind::Cart: {
+      const std::vector<uint64_t> ids = purchasableIDs();
+      return Teleport::checkCartPurchaseWithIDs(
+          session, ids,
+          [weak, ids](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
+            if (auto self = weak.lock()) self->didPayCart(ids, reply);
+          },
+          failure);
+    }
+    case Kind::Publication:
+    case Kind::Chapter:
+      break;
+  }
   Teleport::checkWorksPurchaseWithID(
       session, purchasableID(),
       [weak](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value&) {
         if (auto self = weak.lock()) self->didFinish();
       },
-      [weak](const Ref<LXAPITask>&, const Ref<NSError>& error, const Ref<NSHTTPURLResponse>&, const Value&) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (outcomeIsUnknown(error)) return self->awaitPurchaseOutcome();
-        self->didFailWithError(error);
-      });
+      failure);
 }
 
 void LXPurchaseViewController::payCart(const std::vector<uint64_t>& ids, uint64_t shown) {
-  auto session = LXAppContext::sharedContext()->apiSession();
-  Value texts = Value::Array();
-  for (uint64_t id : ids) texts.append(std::to_string(id));
   Weak<LXPurchaseViewController> weak = weakSelfAs<LXPurchaseViewController>();
-  Weak<LXAPISession> weakSession = session;
-  session->POST(
-      "credit/batch_purchase",
-      Value::dictionary({{"works_ids", texts}, {"amount", Value(static_cast<unsigned long long>(shown))}}),
-      [weak, weakSession, ids](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
-        // A success sells the whole cart; a server that sends "results" says
-        // there what it sold (only the works it marks purchased) and why it
-        // did not sell the rest.
-        std::set<uint64_t> sold;
-        std::map<uint64_t, std::string> reasons;
-        const Value* results = reply.isDictionary() ? reply.find("results") : nullptr;
-        if (!results || !results->isArray()) sold.insert(ids.begin(), ids.end());
-        for (const Value& result : results && results->isArray() ? results->arrayItems() : Value::Array{}) {
-          if (!result.isDictionary() || !result["works_id"].isNumber()) continue;
-          const uint64_t id = result["works_id"].asUInt64();
-          if (result["purchased"].isBool() && result["purchased"].asUInt64() == 1) sold.insert(id);
-          else if (const std::string* reason = result["reason"].stringIf()) reasons[id] = *reason;
-        }
-        std::vector<uint64_t> bought;
-        std::vector<UnsoldWorks> unsold;
-        // What the user owns already is as done as what was sold now: the cart
-        // reloads without it and it is never billed again.
-        std::vector<uint64_t> done;
-        for (uint64_t id : ids) {
-          if (sold.count(id)) {
-            bought.push_back(id);
-            done.push_back(id);
-            continue;
-          }
-          unsold.push_back({id, reasons.count(id) ? unsoldReason(reasons[id]) : UnsoldReason::None});
-          if (unsold.back().reason == UnsoldReason::Owned) done.push_back(id);
-        }
-        auto session = weakSession.lock();
-        auto context = LXAppContext::sharedContext();
-        if (session)
-          for (uint64_t id : done) Teleport::flushWorksProfileCacheWithID(session, id);
-        if (!bought.empty()) {
-          if (const auto& user = context->user()) user->updateWithContext(context);
-          if (auto manager = LXCreditManager::defaultManager()) manager->refreshBalance();
-        }
-        for (uint64_t id : bought) {
-          const Value info = Value::dictionary({{"worksID", Value(static_cast<unsigned long long>(id))}});
-          LXAnalytics::logWithEventName("buy", Value::dictionary({{"works_id", Value(static_cast<unsigned long long>(id))}}),
-                                        context);
-          NSNotificationCenter::defaultCenter()->postNotificationName(LXTeleportDidPurchase, nullptr, info);
-        }
+  Teleport::purchaseCartWorksWithIDs(
+      LXAppContext::sharedContext()->apiSession(), ids, shown,
+      [weak, ids](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
         LXSimpleProgressHUD::dismiss();
-        auto self = weak.lock();
-        if (!self) return;
-        if (done.empty()) return self->didFailWithError(nullptr);
-        if (unsold.empty()) return self->didFinish();
-        // Nothing bought, all owned: "Purchased, but not …" would claim a purchase.
-        if (bought.empty() && done.size() == ids.size())
-          return self->didFinish(lx_localizedString("purchase-view-controller.owned-completion-alert.title"));
-        self->didSellPartly(unsold);
+        if (auto self = weak.lock()) self->didPayCart(ids, reply);
       },
-      [weak, weakSession, ids](const Ref<LXAPITask>&, const Ref<NSError>& error, const Ref<NSHTTPURLResponse>& response,
-                               const Value& reply) {
-        if (auto session = weakSession.lock())
-          for (uint64_t id : ids) Teleport::flushWorksProfileCacheWithID(session, id);
+      [weak](const Ref<LXAPITask>&, const Ref<NSError>& error, const Ref<NSHTTPURLResponse>& response,
+             const Value& reply) {
         LXSimpleProgressHUD::dismiss();
         auto self = weak.lock();
         if (!self) return;
         if (refusalAsksForANewBill(response, reply)) return self->billAgainAfterRefusal();
+        if (outcomeIsUnknown(error)) return self->awaitPurchaseOutcome(error);
         self->didFailWithError(error);
       });
+}
+
+void LXPurchaseViewController::didPayCart(const std::vector<uint64_t>& ids, const Value& reply) {
+  // A success sells the whole cart; a server that sends "results" says
+  // there what it sold (only the works it marks purchased) and why it
+  // did not sell the rest.
+  std::set<uint64_t> sold;
+  std::map<uint64_t, std::string> reasons;
+  const Value* results = reply.isDictionary() ? reply.find("results") : nullptr;
+  if (!results || !results->isArray()) sold.insert(ids.begin(), ids.end());
+  for (const Value& result : results && results->isArray() ? results->arrayItems() : Value::Array{}) {
+    if (!result.isDictionary() || !result["works_id"].isNumber()) continue;
+    const uint64_t id = result["works_id"].asUInt64();
+    if (result["purchased"].isBool() && result["purchased"].asUInt64() == 1) sold.insert(id);
+    else if (const std::string* reason = result["reason"].stringIf()) reasons[id] = *reason;
+  }
+  std::vector<uint64_t> bought;
+  std::vector<UnsoldWorks> unsold;
+  // What the user owns already is as done as what was sold now: the cart
+  // reloads without it and it is never billed again.
+  std::vector<uint64_t> done;
+  for (uint64_t id : ids) {
+    if (sold.count(id)) {
+      bought.push_back(id);
+      done.push_back(id);
+      continue;
+    }
+    unsold.push_back({id, reasons.count(id) ? unsoldReason(reasons[id]) : UnsoldReason::None});
+    if (unsold.back().reason == UnsoldReason::Owned) done.push_back(id);
+  }
+  auto context = LXAppContext::sharedContext();
+  if (const auto& session = context->apiSession())
+    for (uint64_t id : done) Teleport::flushWorksProfileCacheWithID(session, id);
+  if (!bought.empty()) {
+    if (const auto& user = context->user()) user->updateWithContext(context);
+    if (auto manager = LXCreditManager::defaultManager()) manager->refreshBalance();
+  }
+  for (uint64_t id : bought) {
+    const Value info = Value::dictionary({{"worksID", Value(static_cast<unsigned long long>(id))}});
+    LXAnalytics::logWithEventName("buy", Value::dictionary({{"works_id", Value(static_cast<unsigned long long>(id))}}),
+                                  context);
+    NSNotificationCenter::defaultCenter()->postNotificationName(LXTeleportDidPurchase, nullptr, info);
+  }
+  if (done.empty()) return didFailWithError(nullptr);
+  if (unsold.empty()) return didFinish();
+  // Nothing bought, all owned: "Purchased, but not …" would claim a purchase.
+  if (bought.empty() && done.size() == ids.size())
+    return didFinish(lx_localizedString("purchase-view-controller.owned-completion-alert.title"));
+  didSellPartly(unsold);
 }
 
 void LXPurchaseViewController::didFinish(std::optional<std::string> status) {

@@ -116,8 +116,12 @@ class LXPurchaseViewController : public UIViewController,
   void themeStyleDidChange();
   void pay();
   void payCart(const std::vector<uint64_t>& ids, uint64_t shown);
-  // A purchase whose answer was lost and whose outcome the server did not tell yet.
-  void awaitPurchaseOutcome();
+  // The server's word that the cart's purchase (or part of it) went through.
+  void didPayCart(const std::vector<uint64_t>& ids, const Value& reply);
+  void didPayGift(const Value& reply);
+  // A purchase whose answer was lost and whose outcome the server did not tell
+  // yet (`unknown`, the error that says so, names a gift's purchase).
+  void awaitPurchaseOutcome(const Ref<NSError>& unknown);
   void checkPurchaseOutcome();
   // Dismisses the sheet, then shows `status` (the completion text by default).
   void didFinish(std::optional<std::string> status = std::nullopt);
@@ -142,6 +146,8 @@ class LXPurchaseViewController : public UIViewController,
   // Bills asked for since the last drop; an answer to an older one is stale.
   uint64_t billGeneration_ = 0;
   bool paying_ = false;
+  // The error of a purchase whose outcome is not known yet, asked after again.
+  Ref<NSError> unknownOutcome_;
   // Whether the last change asked for the activity indicator (the fades end later).
   bool indicatorWanted_ = false;
   // The purchase went through (or nothing was left to buy): the sheet is going.

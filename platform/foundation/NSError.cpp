@@ -15,6 +15,12 @@ Ref<NSError> NSError::withDescription(std::string domain, int64_t code, std::str
   return create(std::move(domain), code, std::move(info));
 }
 
+StorageFault NSError::storageFault() const {
+  for (const NSError* error = this; error; error = error->underlying_.get())
+    if (error->domain_ == NSPOSIXErrorDomain) return storageFaultOfErrno(static_cast<int>(error->code_));
+  return StorageFault::none;
+}
+
 Ref<NSError> NSError::posix(int err, const std::string& path) {
   Value info;
   info.set(NSLocalizedDescriptionKey, std::string(std::strerror(err)));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/dispatch/Ref.h"
+#include "platform/foundation/StorageFault.h"
 #include "platform/foundation/Value.h"
 
 inline constexpr const char* NSLocalizedDescriptionKey = "NSLocalizedDescription";
@@ -27,6 +28,9 @@ class NSError {
   int64_t code() const { return code_; }
   const Value& userInfo() const { return userInfo_; }
   const Ref<NSError>& underlyingError() const { return underlying_; }
+  // The storage's refusal this error, or the first error under it of the
+  // POSIX domain, stands for; none when no such error names one.
+  StorageFault storageFault() const;
 
   // The description in the user info, else a generic sentence naming domain and code.
   std::string localizedDescription() const;

@@ -281,8 +281,7 @@ bool NSUserDefaults::writeLocked() {
   Ref<NSError> error;
   if (!NSPropertyListSerialization::writePropertyListToFile(Value(values_), path_, NSPropertyListBinaryFormat_v1_0,
                                                             &error)) {
-    const StorageFault fault =
-        storageFaultOfErrno(error && error->domain() == NSPOSIXErrorDomain ? static_cast<int>(error->code()) : 0);
+    const StorageFault fault = error ? error->storageFault() : StorageFault::none;
     unsavedBecause_ = fault == StorageFault::none ? StorageFault::notWritable : fault;
     std::fprintf(stderr, "NSUserDefaults: cannot write %s: %s\n", path_.c_str(), error->description().c_str());
     return false;

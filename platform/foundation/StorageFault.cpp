@@ -1,5 +1,8 @@
 #include "platform/foundation/StorageFault.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 StorageFault storageFaultOfErrno(int error) {
@@ -20,6 +23,15 @@ StorageFault storageFaultOfErrno(int error) {
   }
 }
 
+StorageFault readRefusalOfFile(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return StorageFault::none;
+  }
+  return errno == EACCES || errno == EPERM ? StorageFault::notReadable : StorageFault::none;
+}
+
 const char* describeStorageFault(StorageFault fault) {
   switch (fault) {
     case StorageFault::none:
@@ -28,6 +40,8 @@ const char* describeStorageFault(StorageFault fault) {
       return "the disk is full";
     case StorageFault::notWritable:
       return "the storage cannot be written";
+    case StorageFault::notReadable:
+      return "the storage cannot be read";
     case StorageFault::busy:
       return "another process holds the storage";
   }

@@ -183,7 +183,10 @@ Ref<NSError> NSURLSessionDownloadTask::bodyDidEnd(const Ref<NSError>& transportE
   if (writeError_ == EPROTO) {
     error = NSURLErrorMake(NSURLErrorBadServerResponse, "the reply does not continue the partial file", url);
   } else if (writeError_) {
-    error = NSURLErrorMake(NSURLErrorCannotWriteToFile, std::strerror(writeError_), url);
+    // The errno goes along beneath, so that a caller can name the storage's refusal.
+    Ref<NSError> cannotWrite = NSURLErrorMake(NSURLErrorCannotWriteToFile, std::strerror(writeError_), url);
+    error = NSError::create(cannotWrite->domain(), cannotWrite->code(), cannotWrite->userInfo(),
+                            NSError::posix(writeError_, partialPath_));
   }
   auto remove = [this] { ::unlink(partialPath_.c_str()); };
   if (!error) {

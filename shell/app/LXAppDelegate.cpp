@@ -107,6 +107,15 @@ void LXAppDelegate::_lx_prepareApplication(const Value& launchOptions) {
   NSNotificationCenter::defaultCenter()->addObserver(
       this, [this](const Ref<NSNotification>& note) { _lx_contextAPISessionDidChangeNotification(note); },
       LXAppContextDidChangeAPISessionNotification, context.get());
+  // Said when it happens: the launch bar tells only what the start found.
+  NSNotificationCenter::defaultCenter()->addObserver(
+      this,
+      [](const Ref<NSNotification>& note) {
+        const auto problem = static_cast<LXAPISessionStorageProblem>(note->userInfo()["problem"].asUInt64());
+        const std::string text = lx_localizedString(describeUnsavedSignIn(problem));
+        DispatchQueue::main()->async([text] { LXStorageFaultBar::tell(text); });
+      },
+      LXAPISessionTokensNotSavedNotification);
 }
 
 std::string LXAppDelegate::staticContentHost() {

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/LXAppContext.h"
+#include "data/LXDownloadManager.h"
 #include "app/LXNeighbours.h"
 #include "app/LXRouter.h"
 #include "data/LXWorks.h"
@@ -442,8 +443,12 @@ void LXShelfViewController::changeItemState(const Ref<LXLocalShelfItem>& item, u
 // A failed download may never succeed (the works is gone from the server), so a
 // tap asks rather than retrying blindly, and removal is one tap away.
 void LXShelfViewController::offerFailedItemChoices(const Ref<LXLocalShelfItem>& item, UIView* cell) {
+  // A run the storage failed says so: trying again helps only once space is freed.
+  const Ref<LXDownloadManager>& downloads = LXAppContext::sharedContext()->downloadManager();
+  const StorageFault fault = downloads ? downloads->storageFaultOfLastFailure(item->publicationID()) : StorageFault::none;
   Ref<UIAlertController> sheet = UIAlertController::alertControllerWithTitle(
-      lx_localizedString(kFailedItemSheetTitleKey), LXShelfItemCell::nameOfItem(*item), UIAlertControllerStyleActionSheet);
+      LXStorageFaultBar::unsavedText(fault, kFailedItemSheetTitleKey), LXShelfItemCell::nameOfItem(*item),
+      UIAlertControllerStyleActionSheet);
   Weak<LXShelfViewController> weak = selfAs<LXShelfViewController>();
   const uint64_t id = item->publicationID();
   sheet->addAction(UIAlertAction::actionWithTitle(lx_localizedString(kFailedItemRetryKey), UIAlertActionStyleDefault,

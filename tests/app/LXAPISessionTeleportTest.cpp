@@ -34,6 +34,7 @@ struct Outcome {
   bool succeeded = false;
   Value reply;
   int status = 0;
+  Ref<NSError> error;
 };
 
 struct Posted {
@@ -86,8 +87,10 @@ class LXAPISessionTeleportTest : public ::testing::Test {
           outcome->done = outcome->succeeded = true;
           outcome->reply = reply;
         },
-        [outcome](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>& response, const Value& reply) {
+        [outcome](const Ref<LXAPITask>&, const Ref<NSError>& error, const Ref<NSHTTPURLResponse>& response,
+                  const Value& reply) {
           outcome->done = true;
+          outcome->error = error;
           outcome->reply = reply;
           outcome->status = response ? static_cast<int>(response->statusCode()) : 0;
         });
@@ -429,40 +432,110 @@ TEST_F(LXAPISessionTeleportTest, ColumnAndWorksIDsCompleteOnceWithTheIDOrZero) {
 }
 
 // The server charged and its answer was lost on the way back: the purchase
-// went out once, and asking the server whether the works is owned makes it a
+// went out once, and asking the server what became of it (a works or the
+// cart's works owned now, the pack made under the gift's key) makes it a
 // purchase like any other. One lost before the server acted fails as before.
 TEST_F(LXAPISessionTeleportTest, APurchaseWhoseAnswerWasLostIsSettledByTheServersWord) {
-  struct Case {
+  auto packs = [&] { return server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.sentGiftPackCount(1001); }); };
+  struct Road {
     const char* what;
-    bool afterRoute;  // the server acted before the answer was lost
-    bool bought;
+    std::string path;  // the purchase's POST
+    std::function<void(bool charged, Success, Failure)> buy;
+    // What the server holds as bought: works owned, or gift packs made.
+    std::function<size_t()> held;
+    size_t heldPerPurchase;
+    const char* announced;  // the notification the purchase posts, or none
   };
-  const Case cases[] = {{"charged, answer lost", true, true}, {"lost before the charge", false, false}};
-  uint64_t worksID = 4;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  const std::vector<Road> roads = {
+      {"a works", "/api/v2/credit/purchase/",
+       [&](bool charged, Success ok, Failure no) { Teleport::purchaseWorksWithID(session, charged ? 4 : 3, false, ok, no); },
+       [&] { return server->purchasedWorks(1001).size(); }, 1, LXTeleportDidPurchase},
+      {"a cart", "/api/v2/credit/batch_purchase",
+       [&](bool charged, Success ok, Failure no) {
+         Teleport::purchaseCartWorksWithIDs(session, charged ? std::vector<uint64_t>{3001, 3002} : std::vector<uint64_t>{3004, 3005},
+                                            charged ? 301 + 302 : 304 + 305, ok, no);
+       },
+       [&] { return server->purchasedWorks(1001).size(); }, 2, nullptr},
+      {"a gift", "/api/v2/credit/purchase_gift",
+       [&](bool charged, Success ok, Failure no) {
+         Teleport::purchasePublicationGiftWithID(session, charged ? 4 : 3, 1, "for you", kNone, ok, no);
+       },
+       packs, 1, LXTeleportDidPurchaseGiftNotification},
+  };
+  for (const Road& road : roads) {
+    for (bool charged : {true, false}) {
+      SCOPED_TRACE(std::string(road.what) + (charged ? ": charged, answer lost" : ": lost before the charge"));
+      PublisherServer::ScriptedReply lost;
+      lost.method = "POST";
+      lost.path = road.path == "/api/v2/credit/purchase/" ? road.path + (charged ? "4" : "3") : road.path;
+      lost.body = "{}";
+      lost.drop = true;
+      lost.afterRoute = charged;
+      server->scriptReply(lost);
+      server->clearRequests();
+      posted.clear();
+      const size_t before = road.held();
+      Outcome outcome = run([&](Success ok, Failure no) {
+        road.buy(charged, ok, no);
+        return nullptr;
+      });
+      EXPECT_EQ(outcome.succeeded, charged);
+      if (!charged) {
+        ASSERT_TRUE(outcome.error);
+        EXPECT_NE(outcome.error->domain(), Teleport::kLXTeleportPurchaseOutcomeUnknownDomain) << "the server said";
+      }
+      EXPECT_EQ(road.held(), before + (charged ? road.heldPerPurchase : 0));
+      size_t sent = 0;
+      for (const auto& request : server->requests())
+        if (request.method == "POST" && request.path == lost.path) ++sent;
+      EXPECT_EQ(sent, 1u);
+      if (road.announced)
+        EXPECT_EQ(std::count_if(posted.begin(), posted.end(),
+                                [&](const Posted& note) { return note.name == road.announced; }),
+                  charged ? 1 : 0);
+    }
+  }
+}
+
+// While the server says nothing of a purchase whose answer was lost, its
+// outcome is not known; asked again once the server answers, it is told.
+TEST_F(LXAPISessionTeleportTest, ACartOrGiftWhoseOutcomeIsNotKnownYetIsAskedAgain) {
+  struct Road {
+    const char* what;
+    std::string path, question;
+    std::function<void(Success, Failure)> buy;
+    std::function<void(const Ref<NSError>& unknown, Success, Failure)> check;
+  };
+  const std::vector<Road> roads = {
+      {"a cart", "/api/v2/credit/batch_purchase", "/api/v2/works/3001",
+       [&](Success ok, Failure no) { Teleport::purchaseCartWorksWithIDs(session, {3001}, 301, ok, no); },
+       [&](const Ref<NSError>&, Success ok, Failure no) { Teleport::checkCartPurchaseWithIDs(session, {3001}, ok, no); }},
+      {"a gift", "/api/v2/credit/purchase_gift", "/api/v2/credit/purchase_gift",
+       [&](Success ok, Failure no) { Teleport::purchasePublicationGiftWithID(session, 4, 1, "for you", kNone, ok, no); },
+       [&](const Ref<NSError>& unknown, Success ok, Failure no) { Teleport::checkGiftPurchase(session, unknown, ok, no); }},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.what);
     PublisherServer::ScriptedReply lost;
     lost.method = "POST";
-    lost.path = "/api/v2/credit/purchase/" + std::to_string(worksID);
+    lost.path = road.path;
     lost.body = "{}";
     lost.drop = true;
-    lost.afterRoute = c.afterRoute;
+    lost.afterRoute = true;
     server->scriptReply(lost);
-    posted.clear();
-    const size_t before = server->purchasedWorks(1001).size();
-    Outcome outcome = run([&](Success ok, Failure no) {
-      Teleport::purchaseWorksWithID(session, worksID, false, ok, no);
+    server->scriptReply({"GET", road.question, 503, "{}"});
+    Outcome unknown = run([&](Success ok, Failure no) {
+      road.buy(ok, no);
       return nullptr;
     });
-    EXPECT_EQ(outcome.succeeded, c.bought);
-    EXPECT_EQ(server->purchasedWorks(1001).size(), before + (c.bought ? 1 : 0));
-    size_t sent = 0;
-    for (const auto& request : server->requests())
-      if (request.method == "POST" && request.path == lost.path) ++sent;
-    EXPECT_EQ(sent, 1u);
-    EXPECT_EQ(std::count_if(posted.begin(), posted.end(), [](const Posted& note) { return note.name == LXTeleportDidPurchase; }),
-              c.bought ? 1 : 0);
-    worksID = 3;
+    EXPECT_FALSE(unknown.succeeded);
+    ASSERT_TRUE(unknown.error);
+    EXPECT_EQ(unknown.error->domain(), Teleport::kLXTeleportPurchaseOutcomeUnknownDomain);
+    Outcome again = run([&](Success ok, Failure no) {
+      road.check(unknown.error, ok, no);
+      return nullptr;
+    });
+    EXPECT_TRUE(again.succeeded) << again.error;
   }
 }
 
@@ -629,32 +702,35 @@ TEST_F(LXAPISessionTeleportTest, AGiftPurchaseLeftUnansweredIsBoughtOnceAndFound
   }));
   EXPECT_EQ(packs(), packsMade + 1);
 
-  // A purchase lost before the server made anything: forgotten, nothing told, nothing charged.
+  // A purchase lost before the server made anything: asked after at once,
+  // forgotten, nothing told, nothing charged.
   server->scriptReply({"POST", "/api/v2/credit/purchase_gift", 200, "{}", 0, true});
   const uint64_t creditBefore = credit();
+  posted.clear();
   Outcome lost = run([&](Success ok, Failure no) {
     return Teleport::purchasePublicationGiftWithID(session, 3, 1, "for you", kNone, ok, no);
   });
   EXPECT_FALSE(lost.succeeded);
-  EXPECT_EQ(pending(), 1u);
+  EXPECT_FALSE(lost.error && lost.error->domain() == Teleport::kLXTeleportPurchaseOutcomeUnknownDomain);
+  EXPECT_EQ(pending(), 0u);
   told.clear();
   Teleport::findOutcomesOfGiftPurchases(session, [&](const Value& pack) { told.push_back(pack); });
-  ASSERT_TRUE(pumpMainUntil([&] { return pending() == 0; }));
   pumpMainUntilIdle();
   EXPECT_TRUE(told.empty());
   EXPECT_EQ(credit(), creditBefore);
 
   // A server that keeps no keys answers the question with no pack: nothing is
-  // told as bought, and the question is not asked again.
+  // told as bought, the outcome is not known, and the question is not asked again.
   server->scriptReply({"POST", "/api/v2/credit/purchase_gift", 200, "{}", 0, true});
+  server->scriptReply({"GET", "/api/v2/credit/purchase_gift", 200, "{}"});
   lost = run([&](Success ok, Failure no) {
     return Teleport::purchasePublicationGiftWithID(session, 3, 1, "for you", kNone, ok, no);
   });
-  EXPECT_EQ(pending(), 1u);
-  server->scriptReply({"GET", "/api/v2/credit/purchase_gift", 200, "{}"});
-  posted.clear();
+  EXPECT_FALSE(lost.succeeded);
+  ASSERT_TRUE(lost.error);
+  EXPECT_EQ(lost.error->domain(), Teleport::kLXTeleportPurchaseOutcomeUnknownDomain);
+  EXPECT_EQ(pending(), 0u);
   Teleport::findOutcomesOfGiftPurchases(session, [&](const Value& pack) { told.push_back(pack); });
-  ASSERT_TRUE(pumpMainUntil([&] { return pending() == 0; }));
   pumpMainUntilIdle();
   EXPECT_TRUE(told.empty());
   EXPECT_TRUE(std::none_of(posted.begin(), posted.end(),

@@ -835,8 +835,16 @@ TEST_F(LXAPISessionTest, ASignInTheDiskCannotKeepIsRefusedWithItsCause) {
 
 // Rotated tokens the key store will not take serve the rest of the run from
 // memory: the session stays authorised, the next requests carry the new token,
-// and the storage says why it is not saved.
+// and the storage says why it is not saved, as does a notification at once.
 TEST_F(LXAPISessionTest, ATokenRefreshTheKeyStoreCannotTakeKeepsTheSessionAuthorised) {
+  std::vector<Value> notSaved;
+  NSNotificationCenter::defaultCenter()->addObserver(
+      &notSaved, [&](const Ref<NSNotification>& note) { notSaved.push_back(note->userInfo()["problem"]); },
+      LXAPISessionTokensNotSavedNotification);
+  struct StopObserving {
+    const void* observer;
+    ~StopObserving() { NSNotificationCenter::defaultCenter()->removeObserver(observer); }
+  } stop{&notSaved};
   KeyStoreOnASmallDisk keys;
   if (!keys.disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
   auto keychain = LXKeychain::initWithServiceName("qor.test", std::nullopt);
@@ -858,10 +866,18 @@ TEST_F(LXAPISessionTest, ATokenRefreshTheKeyStoreCannotTakeKeepsTheSessionAuthor
     auto session = makeSession(storage);
     ASSERT_EQ(signInWithFixtureAccount(session), nullptr);
     const std::string stored = *storage->accessToken();
+    // A refresh the key store takes says nothing.
+    server.expireAccessToken();
+    ASSERT_TRUE(get(session, "people")->succeeded);
+    EXPECT_TRUE(notSaved.empty());
+    const std::string kept = *storage->accessToken();
     c.fault();
     server.expireAccessToken();
     auto refreshed = get(session, "people");
     EXPECT_TRUE(refreshed->succeeded);
+    ASSERT_EQ(notSaved.size(), 1u);
+    EXPECT_EQ(notSaved[0].asUInt64(), static_cast<uint64_t>(c.unsaved));
+    notSaved.clear();
     EXPECT_EQ(session->status(), LXAPISessionStatusAuthorized);
     EXPECT_NE(server.accessToken(), stored);
     EXPECT_EQ(storage->accessToken(), server.accessToken());
@@ -874,7 +890,8 @@ TEST_F(LXAPISessionTest, ATokenRefreshTheKeyStoreCannotTakeKeepsTheSessionAuthor
     // What the disk keeps is the token it had: the next run refreshes again.
     EXPECT_EQ(LXPersistantAPISessionStorage::initWithKeychain(keychain, home.path() + "/sessions", storage->identifier())
                   ->accessToken(),
-              stored);
+              kept);
+    EXPECT_NE(kept, stored);
   }
 }
 

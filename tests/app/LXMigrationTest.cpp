@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/LXMigration.h"
@@ -567,6 +569,57 @@ TEST(LXMigrationStorageFaultTest, AStorageThatRefusesTheMigrationKeepsTheFileAsI
     if (c.version == 4) {
       EXPECT_TRUE(bytesOf(place.file(files[0])) == bytesBefore) << "the kept file changed";
     }
+  }
+}
+
+// A file its permissions will not let this user read is told as unreadable,
+// not as one that cannot be written; a read-only one still as that. Opened by
+// a child that has given up root, which reads every file.
+TEST(LXMigrationStorageFaultTest, AFileThatCannotBeReadIsToldSo) {
+  struct Case {
+    mode_t mode;
+    StorageFault told;
+    const char* says;
+  };
+  const Case cases[] = {
+      {0000, StorageFault::notReadable, "the storage cannot be read"},
+      {0444, StorageFault::notWritable, "the storage cannot be written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    TempDir place;
+    ASSERT_EQ(::chmod(place.path().c_str(), 0755), 0);
+    const std::string path = place.file("db.sqlite");
+    makeUserFile(path, 1);
+    const std::string bytesBefore = bytesOf(path);
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    int told[2];
+    ASSERT_EQ(::pipe(told), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(told[0]);
+      constexpr uid_t kNobody = 65534;
+      if (::geteuid() == 0 && (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0))
+        ::_exit(2);
+      DBDatabase database;
+      const LXUserDatabaseOpening opening = LXMigration::lx_openUserDatabaseAtPath(path, database);
+      const std::string line = std::to_string(static_cast<int>(opening.fault)) + " " + opening.message();
+      const bool written = ::write(told[1], line.data(), line.size()) == static_cast<ssize_t>(line.size());
+      ::_exit(written ? 0 : 3);
+    }
+    ::close(told[1]);
+    std::string line;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(told[0], buffer, sizeof buffer)) > 0;) line.append(buffer, static_cast<size_t>(n));
+    ::close(told[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(line.substr(0, line.find(' ')), std::to_string(static_cast<int>(c.told))) << line;
+    EXPECT_NE(line.find(c.says), std::string::npos) << line;
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    EXPECT_TRUE(bytesOf(path) == bytesBefore) << "the file changed";
   }
 }
 

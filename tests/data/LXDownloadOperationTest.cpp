@@ -20,6 +20,7 @@
 #include "platform/net/NSURLSessionDownloadTask.h"
 #include "tests/support/PeakMemory.h"
 #include "tests/support/ScopedLogCapture.h"
+#include "tests/support/SmallFileSystem.h"
 #include "tests/support/StreamedZip.h"
 #include "tests/support/TempDir.h"
 #include "tools/publisher/DownloadRoutes.h"
@@ -449,6 +450,48 @@ TEST_F(LXDownloadOperationTest, A404RemovesTheBodyAndFails) {
   EXPECT_FALSE(exists(*router().contentDownloadPathForWorksID(1) + ".ver"));
   EXPECT_TRUE(log.contains("[Download error]"));
   EXPECT_FALSE(exists(works() + "manifest"));
+}
+
+// A run the storage fails keeps the storage's refusal as its cause: a package
+// larger than the room left, a home that takes no writes. One that fails
+// otherwise names none.
+TEST_F(LXDownloadOperationTest, ARunTheStorageFailsKeepsTheRefusal) {
+  struct Case {
+    const char* what;
+    size_t packageBytes;
+    bool readOnly;
+    bool missing;  // the server has no such package
+    StorageFault cause;
+  };
+  const Case cases[] = {
+      {"a package larger than the room left", 2 << 20, false, false, StorageFault::diskFull},
+      {"a home that takes no writes", 1000, true, false, StorageFault::notWritable},
+      {"a package the server does not have", 1000, false, true, StorageFault::none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SmallFileSystem disk("1m");
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    ScopedEnvironmentVariable onTheDisk("APP_HOME", disk.path().c_str());
+    manager->files = LXFileManager::init();
+    manager->files->router()->setUserID(1001);
+    manager->files->setupUserDirectories();
+    offer(7, {{1001, std::string(c.packageBytes, 'x')}});
+    if (c.missing) {
+      PublisherServer::ScriptedReply gone;
+      gone.method = "GET";
+      gone.path = DownloadRoutes::packagePath(7, "1001");
+      gone.status = 404;
+      gone.body = "{}";
+      server->scriptReply(gone);
+    }
+    if (c.readOnly) ASSERT_TRUE(disk.setReadOnly(true));
+    auto operation = run(7);
+    if (c.readOnly) ASSERT_TRUE(disk.setReadOnly(false));
+    ASSERT_TRUE(operation);
+    EXPECT_TRUE(operation->isFailed());
+    EXPECT_EQ(operation->storageFault(), c.cause);
+  }
 }
 
 TEST_F(LXDownloadOperationTest, ARunKeepsATaskRecordOfEveryProbeAndTransfer) {

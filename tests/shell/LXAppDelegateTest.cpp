@@ -23,6 +23,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/imageloading/ImageCache.h"
 #include "platform/net/NSURLCache.h"
+#include "platform/security/SecItem.h"
 #include "platform/sqlite/DBDatabase.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIColor.h"
@@ -30,12 +31,15 @@
 #include "shell/app/LXShellNeighbours.h"
 #include "shell/root/LXRootViewController.h"
 #include "tests/shell/PublisherSignIn.h"
+#include "tests/support/SmallFileSystem.h"
 #include "tests/support/TempDir.h"
 #include "tools/publisher/CatalogueRoutes.h"
 #include "tools/publisher/PublisherServer.h"
+#include "ui/LXLocalizedString.h"
 #include "ui/ZKKitInstall.h"
 #include "ui/alerts/LXReaderOneShotAlertController.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
+#include "ui/alerts/LXStorageFaultBar.h"
 #include "ui/controllers/LXStatusBar.h"
 #include "ui/look/ZKUIInterface.h"
 
@@ -404,6 +408,38 @@ class LXAppDelegateCouponTest : public LXAppDelegateTest {
 
   std::unique_ptr<PublisherServer> server;
 };
+
+// Refreshed tokens the key store will not take are told over the running app
+// when they come, not at the next start; the user stays signed in.
+TEST_F(LXAppDelegateCouponTest, ARefreshTheKeyStoreWillNotKeepIsToldAtOnce) {
+  SmallFileSystem disk("1m");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  SecKeyStoreSettings settings;
+  settings.path = disk.path() + "/Keychains/keystore.plist";
+  SecKeyStoreSettings::setCurrent(settings);
+  struct RestoreKeyStore {
+    ~RestoreKeyStore() { SecKeyStoreSettings::setCurrent(SecKeyStoreSettings()); }
+  } restore;
+  signIn("reader", "fixture-pass-1");
+  launch();
+  leaveWelcome();
+  LXStorageFaultBar::dismiss();
+  disk.fill();
+  server->expireAccessTokens();
+  bool answered = false, succeeded = false;
+  context->apiSession()->GET(
+      "people", Value(),
+      [&](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value&) { answered = succeeded = true; },
+      [&](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) { answered = true; });
+  ASSERT_TRUE(pumpMainUntil([&] { return answered; }));
+  settle();
+  EXPECT_TRUE(succeeded);
+  EXPECT_EQ(context->apiSession()->status(), LXAPISessionStatusAuthorized);
+  EXPECT_EQ(LXStorageFaultBar::owedText(),
+            lx_localizedString("the disk is full: the sign-in cannot be saved until space is freed"));
+  LXStorageFaultBar::dismiss();
+  disk.drain();
+}
 
 TEST_F(LXAppDelegateCouponTest, APlainLaunchWithAnAccountAsksOnceAndShowsTheImage) {
   signIn("reader", "fixture-pass-1");

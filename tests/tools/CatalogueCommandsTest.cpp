@@ -59,6 +59,26 @@ TEST_F(CatalogueCommandsTest, BuyThenTheLibraryOfAnotherProcessListsIt) {
   EXPECT_EQ(again, "qor buy: the server refused it (HTTP 400): already owned\n");
 }
 
+// The server charged, and the connection closed before its answer was whole:
+// the command asks what became of the purchase and exits 0 for one that went
+// through, charged once.
+TEST(LostAnswerCommandsTest, APurchaseWhoseAnswerWasLostAfterTheChargeSucceeds) {
+  ServedHome served({"--lose-answer", "POST credit/purchase_gift", "--lose-answer", "POST credit/purchase/4"});
+  ASSERT_TRUE(served.started()) << served.serve().text();
+  ASSERT_FALSE(served.serve().readThrough("Lost answer: POST /api/v2/credit/purchase/4").empty()) << served.serve().text();
+  int status = -1;
+  std::string output = runQor("login --user reader --password-stdin < " + served.password(), &status);
+  ASSERT_EQ(status, 0) << output;
+  output = runQor("gift 1 --quantity 2", &status);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_TRUE(contains(output, "notification LXTeleportDidPurchaseGiftNotification")) << output;
+  EXPECT_TRUE(contains(output, "notification LXCreditManagerBalanceDidUpdate {\"balance\":2402}")) << output;
+  output = runQor("buy 4", &status);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_TRUE(contains(output, "notification LXTeleportDidPurchase {\"worksID\":4}")) << output;
+  EXPECT_TRUE(contains(output, "notification LXCreditManagerBalanceDidUpdate {\"balance\":1802}")) << output;
+}
+
 TEST_F(CatalogueCommandsTest, ProfilesSearchGiftsAndReviews) {
   std::string serial = qor("profile 2");
   EXPECT_TRUE(contains(serial, "works: 2 \"A Serial Column\", serial, not owned, price 0.00, 35 of 120 chapters written"))

@@ -181,6 +181,33 @@ TEST_P(RefusedWritesCommandsTest, IsRefusedWithItsCauseAndLeavesTheHomeAsItWas) 
   EXPECT_NE(output.find("bookmark 1001 111 5"), std::string::npos) << output;
 }
 
+// A disk with room for the shelf but not for the works' packages: the run
+// fails for the disk and says so, though the disk takes a byte again once the
+// partial package is gone. With the room back the download goes through.
+TEST(DownloadOnANearlyFullDiskTest, ADiskFullOnlyForThePackagesIsNamed) {
+  ServedHome served;
+  ASSERT_TRUE(served.started()) << served.serve().text();
+  SmallFileSystem disk("2m");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  ScopedEnvironmentVariable home("APP_HOME", disk.path().c_str());
+  int status = -1;
+  std::string output = runQor("login --user reader --password-stdin < " + served.password(), &status);
+  ASSERT_EQ(status, 0) << output;
+  // 40 KiB left: the shelf's row and the manifest fit, the book's 86 KB archive does not.
+  const std::string spare = disk.path() + "/spare";
+  writeTextFile(spare, std::string(40 << 10, 'x'));
+  disk.fill();
+  fs::remove(spare);
+  status = runCommand(qorExecutable() + " download 1", &output, true);
+  disk.drain();
+  EXPECT_EQ(status, 1) << output;
+  EXPECT_NE(output.find("outcome: failed"), std::string::npos) << output;
+  EXPECT_NE(output.find("qor download: the works could not be stored: the disk is full"), std::string::npos) << output;
+  output = runQor("download 1", &status);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(output.find("could not be stored"), std::string::npos) << output;
+}
+
 constexpr const char* kFull = "the disk is full";
 constexpr const char* kReadOnly = "the storage cannot be written";
 

@@ -117,6 +117,7 @@ int download(const QorArguments& args) {
   });
 
   enum class Outcome { None, Finished, Failed } outcome = Outcome::None;
+  std::string storageFault;  // the storage's refusal that failed the run, if one did
   auto center = NSNotificationCenter::defaultCenter();
   int token = 0;
   auto ours = [worksID](const Ref<NSNotification>& note) {
@@ -134,6 +135,8 @@ int download(const QorArguments& args) {
           outcome = Outcome::Finished;
         } else if (note->name() == LXDownloadDidFailNotification) {
           outcome = Outcome::Failed;
+          const Value& fault = note->userInfo()[LXDownloadStorageFaultUserInfoKey];
+          if (fault.isString()) storageFault = fault.string();
         }
       });
 
@@ -207,11 +210,12 @@ int download(const QorArguments& args) {
                      : queued                                       ? "ended without an outcome"
                                                                     : "timed out";
   std::cout << "outcome: " << what << "\n";
-  // The run logs why it failed; a storage that refuses writes is what a user can mend.
+  // The run logs why it failed; a storage that refuses writes is what a user
+  // can mend: the refusal the run met, else one the storage makes still.
   if (refused) {
     std::cerr << "qor download: works " << worksID << " cannot be downloaded: " << refusal << "\n";
   } else if (outcome == Outcome::Failed) {
-    if (const std::string refusal = userStorageRefusal(context); !refusal.empty())
+    if (const std::string refusal = storageFault.empty() ? userStorageRefusal(context) : storageFault; !refusal.empty())
       std::cerr << "qor download: the works could not be stored: " << refusal << "\n";
   }
   if (context->shelfManager()->itemWithPublicationID(worksID))

@@ -148,6 +148,23 @@ int serve(const QorArguments& args) {
     std::printf("Fault: %s\n", fault.description().c_str());
     server->addFault(std::move(fault));
   }
+  // The route acts (a purchase charges), then the connection closes before
+  // its answer is whole: an answer lost on the way back, once.
+  if (auto given = args.optionLists.find("--lose-answer"); given != args.optionLists.end()) {
+    for (const std::string& text : given->second) {
+      const size_t space = text.find(' ');
+      if (space == std::string::npos || space == 0 || space + 1 == text.size())
+        return qorFailure("serve", "--lose-answer takes \"METHOD PATH\"");
+      PublisherServer::ScriptedReply lost;
+      lost.method = text.substr(0, space);
+      lost.path = ServerFault::requestPath(text.substr(space + 1));
+      lost.body = "{}";
+      lost.drop = true;
+      lost.afterRoute = true;
+      std::printf("Lost answer: %s %s\n", lost.method.c_str(), lost.path.c_str());
+      server->scriptReply(lost);
+    }
+  }
   using Twist = PublisherServer::ReplyTwist;
   for (const auto& [option, twist] : {std::pair{"--reorder", Twist::Reorder}, std::pair{"--drop-count", Twist::DropCount},
                                       std::pair{"--garble-count", Twist::GarbleCount}}) {
@@ -223,7 +240,7 @@ const QorCommand& serveCommand() {
       "[--port P] [--data DIR] [--https] [--date 2016-05-01T12:00:00+0000] [--hold-package-after BYTES [--hold-seconds S]] [--hold-templates-after BYTES] "
       "[--request-log FILE] [--library-size N] [--fail \"METHOD PATH=STATUS[ JSON][ xN]\"]… "
       "[--hold \"METHOD PATH[=S]\"]… [--reorder PATH]… [--drop-count PATH]… [--garble-count PATH]… [--fail-upload N] "
-      "[--upload-without-id N] [--reorder-uploads]",
+      "[--upload-without-id N] [--reorder-uploads] [--lose-answer \"METHOD PATH\"]…",
       "serve the publisher API on 127.0.0.1 until interrupted (--date: the server's calendar starts there, for what it stamps; --hold-package-after: the first GET of each download "
       "package stalls after BYTES until its client leaves, or for S seconds; --hold-templates-after: every template "
       "package download stalls after BYTES until its client leaves; --request-log: a line per request answered is "
@@ -234,12 +251,13 @@ const QorCommand& serveCommand() {
       "under PATH come reversed; --drop-count: without \"X-Count\"; --garble-count: with an \"X-Count\" that is no number; "
       "attachment uploads, numbered from 1 as they arrive and logged with how many were in flight and the peak: "
       "--fail-upload: upload N answers 500; --upload-without-id: upload N is answered without its \"id\"; "
-      "--reorder-uploads: each odd-numbered upload is answered after the next one, or 3 s late; the usage-statistics "
+      "--reorder-uploads: each odd-numbered upload is answered after the next one, or 3 s late; --lose-answer: the first "
+      "request of that method and path is served, then its connection closes before the answer is whole; the usage-statistics "
       "collector answers under /stats, which QOR_STATS_URL names, and logs each batch it takes; credit/deposit "
       "credits only receipts signed with QOR_STORE_RECEIPT_KEY, the key of the app's store, whose default both share)",
       serve,
       "--port --data --date --hold-package-after --hold-seconds --hold-templates-after --request-log --library-size --fail "
-      "--hold --reorder --drop-count --garble-count --fail-upload --upload-without-id",
+      "--hold --reorder --drop-count --garble-count --fail-upload --upload-without-id --lose-answer",
       "--https --reorder-uploads"};
   return command;
 }

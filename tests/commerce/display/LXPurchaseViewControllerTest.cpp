@@ -875,43 +875,88 @@ TEST_F(LXPurchaseViewControllerTest, APriceChangedSinceTheBillIsRefusedAndTheNew
 }
 
 // The server charged, and its answer was lost on the way back: the purchase
-// went out once, and the sheet, asking the server what became of it, tells
-// it as bought. While the server says nothing either way, the sheet says so,
-// keeps Pay off, and asks again.
+// went out once, and the sheet, asking the server what became of it (the
+// works or the cart's works owned now, the pack made under the gift's key),
+// tells it as bought. While the server says nothing either way, the sheet
+// says so, keeps Pay off, and asks again. One lost before the charge is told
+// as failed, with Pay live.
 TEST_F(LXPurchaseViewControllerTest, APurchaseWhoseAnswerIsLostAfterTheChargeIsToldAsBought) {
-  shop.setCredit(10000);
-  ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublication>(4)));
-  PublisherServer::ScriptedReply lost;
-  lost.method = "POST";
-  lost.path = "/api/v2/credit/purchase/4";
-  lost.body = "{}";
-  lost.drop = true;
-  lost.afterRoute = true;
-  shop.server->scriptReply(lost);
-  // The first question after it goes unanswered too.
-  PublisherServer::ScriptedReply silent;
-  silent.method = "GET";
-  silent.path = "/api/v2/works/4";
-  silent.status = 503;
-  silent.body = "{}";
-  shop.server->scriptReply(silent);
-  shop.server->clearRequests();
-  recorder->events.clear();
-  NewBars bars;
-  payAfterReading();
+  struct Case {
+    const char* what;
+    Ref<NSObject> purchasable;
+    const char* purchase;  // the POST whose answer is lost
+    const char* question;  // the first question after it
+    uint64_t cost;
+    bool charged;
+    const char* told;  // the bar once bought; none when the sheet stays for the pack page
+  };
+  // Each row buys a works of its own (the store's tales, 300 cents and their
+  // number); a gift, which owns nothing, may be of the same works again.
+  auto works = [](uint64_t id) { return std::make_shared<LXPurchasablePlaceholderPublication>(id); };
+  auto cart = [](uint64_t id) {
+    return std::make_shared<LXPurchasablePlaceholderCartItems>(std::vector<Ref<LXStoreCartItem>>{cartItem(id)});
+  };
+  auto gift = [](uint64_t id) { return std::make_shared<LXPurchasablePlaceholderPublicationGift>(id, 2, "for you"); };
+  const Case cases[] = {
+      {"a works", works(3001), "/api/v2/credit/purchase/3001", "/api/v2/works/3001", 301, true, "Purchased"},
+      {"a cart", cart(3002), "/api/v2/credit/batch_purchase", "/api/v2/works/3002", 302, true, "Purchased"},
+      {"a gift", gift(4), "/api/v2/credit/purchase_gift", "/api/v2/credit/purchase_gift", 1200, true, nullptr},
+      {"a works lost before the charge", works(3005), "/api/v2/credit/purchase/3005", nullptr, 305, false, nullptr},
+      {"a cart lost before the charge", cart(3007), "/api/v2/credit/batch_purchase", nullptr, 307, false, nullptr},
+      {"a gift lost before the charge", gift(4), "/api/v2/credit/purchase_gift", nullptr, 1200, false, nullptr},
+  };
   const std::string unknown = lx_localizedString("purchase-view-controller.unknown-outcome-alert.title");
-  ASSERT_TRUE(pumpUntil([&] { return bars.shows(unknown); }, kCap)) << barsShown();
-  EXPECT_TRUE(sheet->isPaying());
-  EXPECT_EQ(shop.credit(), 10000u - 600);
-  EXPECT_EQ(root->presentedViewController(), sheet);
-  // A tap on Pay meanwhile pays nothing.
-  sheet->didClickToolbarConfirmationButton();
-  ASSERT_TRUE(pumpUntil([&] { return bars.shows("Purchased"); }, kCap)) << barsShown();
-  pumpMainUntilIdle();
-  EXPECT_EQ(recorder->events, std::vector<std::string>{"finish"});
-  EXPECT_FALSE(bars.shows("The purchase failed"));
-  EXPECT_EQ(purchaseRequests(*shop.server), 1u);
-  EXPECT_EQ(shop.credit(), 10000u - 600);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shop.setCredit(10000);
+    ASSERT_NO_FATAL_FAILURE(present(c.purchasable));
+    PublisherServer::ScriptedReply lost;
+    lost.method = "POST";
+    lost.path = c.purchase;
+    lost.body = "{}";
+    lost.drop = true;
+    lost.afterRoute = c.charged;
+    shop.server->scriptReply(lost);
+    if (c.question) {
+      // The first question after it goes unanswered too.
+      PublisherServer::ScriptedReply silent;
+      silent.method = "GET";
+      silent.path = c.question;
+      silent.status = 503;
+      silent.body = "{}";
+      shop.server->scriptReply(silent);
+    }
+    shop.server->clearRequests();
+    recorder->events.clear();
+    NewBars bars;
+    payAfterReading();
+    if (c.charged) {
+      ASSERT_TRUE(pumpUntil([&] { return bars.shows(unknown); }, kCap)) << barsShown();
+      EXPECT_TRUE(sheet->isPaying());
+      EXPECT_EQ(shop.credit(), 10000u - c.cost);
+      EXPECT_EQ(root->presentedViewController(), sheet);
+      // A tap on Pay meanwhile pays nothing.
+      sheet->didClickToolbarConfirmationButton();
+      ASSERT_TRUE(pumpUntil([&] { return !recorder->events.empty(); }, kCap)) << barsShown();
+      if (c.told) ASSERT_TRUE(pumpUntil([&] { return bars.shows(c.told); }, kCap)) << barsShown();
+      pumpMainUntilIdle();
+      EXPECT_EQ(recorder->events, std::vector<std::string>{"finish"});
+      EXPECT_FALSE(bars.shows("The purchase failed")) << barsShown();
+      EXPECT_EQ(shop.credit(), 10000u - c.cost);
+    } else {
+      ASSERT_TRUE(pumpUntil([&] { return bars.shows("The purchase failed"); }, kCap)) << barsShown();
+      pumpMainUntilIdle();
+      EXPECT_FALSE(sheet->isPaying());
+      EXPECT_FALSE(bars.shows(unknown)) << barsShown();
+      EXPECT_EQ(shop.credit(), 10000u);
+      EXPECT_EQ(root->presentedViewController(), sheet);
+      EXPECT_FALSE(sheet->toolbar()->confirmationButton()->isHidden());
+    }
+    EXPECT_EQ(purchaseRequests(*shop.server), 1u);
+    if (root->presentedViewController()) root->dismissViewControllerAnimated(false);
+    LXSimpleProgressHUD::dismiss();
+    pumpMainUntilIdle();
+  }
 }
 
 // A bill refused by the server: "Try again", tapped as the error view fades
