@@ -17,6 +17,11 @@ constexpr auto kIdleLifetime = std::chrono::seconds(5);
 constexpr auto kStallInterval = std::chrono::milliseconds(20);
 // Workers (not counting those blocked in our waits) the watchdog may add up to, per processor slot.
 constexpr size_t kOvercommitFactor = 4;
+// Workers that may run at once however few processors there are. Timed on one
+// usable processor: a single worker made the app's tours slower (work handed
+// from job to job waited for the watchdog), two and four ran them alike, and
+// typesetting took the same time with one, two or four.
+constexpr size_t kLeastWidth = 4;
 // Set once the process began to exit: a thread that ends while exit handlers
 // (a leak checker's among them) stop and read every thread meets them halfway.
 std::atomic<bool> gExiting{false};
@@ -29,7 +34,7 @@ ThreadPool& ThreadPool::shared() {
 }
 
 ThreadPool::ThreadPool()
-    : softLimit_(std::max<size_t>(4, usableProcessorCount())), hardLimit_(512) {
+    : softLimit_(std::max(kLeastWidth, usableProcessorCount())), hardLimit_(512) {
   std::atexit([] { gExiting = true; });
   std::thread([this] { watchdogLoop(); }).detach();
 }

@@ -8,6 +8,7 @@
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/Base64.h"
+#include "platform/foundation/CompilerWorkarounds.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UIImage.h"
@@ -133,6 +134,7 @@ TEST(LXMineViewControllerWords, TheListsAskForTwoFourFourOnPhonesAndSixOnTablets
   }
 }
 
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 TEST(LXMineViewControllerWords, DownloadListsAreStrictTrimmedAndCut) {
   const std::pair<std::string, std::vector<uint64_t>> cases[] = {
       {"worksID=3,%205,x", {3, 5}},
@@ -150,6 +152,7 @@ TEST(LXMineViewControllerWords, DownloadListsAreStrictTrimmedAndCut) {
   EXPECT_EQ(cut.front(), 1u);
   EXPECT_EQ(cut.back(), 200u);
 }
+QOR_END_IGNORING_GCC_BUG_105651
 
 TEST_F(LXMineViewControllerTest, TheLoadRendersTheUserTheListsAndEveryVariable) {
   mine = std::make_shared<LXMineViewController>();

@@ -10,6 +10,7 @@
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/AppNotifications.h"
+#include "platform/foundation/CompilerWorkarounds.h"
 #include "platform/foundation/NSNotificationCenter.h"
 
 namespace {
@@ -19,6 +20,7 @@ class LXAPICacheTest : public ::testing::Test {
   ScopedManualClock clock;
 };
 
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 TEST_F(LXAPICacheTest, The51stEntryDropsTheOneThatExpiresFirst) {
   auto cache = LXAPICache::init();
   EXPECT_EQ(cache->capacity(), 50u);
@@ -31,6 +33,7 @@ TEST_F(LXAPICacheTest, The51stEntryDropsTheOneThatExpiresFirst) {
   EXPECT_TRUE(cache->objectForKey("k48"));
   EXPECT_EQ(*cache->objectForKey("k50"), Value("new"));
 }
+QOR_END_IGNORING_GCC_BUG_105651
 
 TEST_F(LXAPICacheTest, StoringUnderAKnownKeyReplacesWithoutEvicting) {
   auto cache = LXAPICache::initWithCapacity(3);
@@ -152,6 +155,7 @@ TEST_F(LXAPICacheTest, OneHundredThousandKeysThroughADefaultCacheKeepFifty) {
   EXPECT_FALSE(cache->objectForKey("key99949"));
 }
 
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 TEST_F(LXAPICacheTest, ThreadsShareOneCache) {
   auto cache = LXAPICache::init();
   std::vector<std::thread> threads;
@@ -169,6 +173,7 @@ TEST_F(LXAPICacheTest, ThreadsShareOneCache) {
   for (auto& thread : threads) thread.join();
   EXPECT_LE(cache->count(), 50u);
 }
+QOR_END_IGNORING_GCC_BUG_105651
 
 TEST(LXAPICacheNullTest, IsOneSharedMarker) {
   EXPECT_EQ(LXAPICacheNull::null(), LXAPICacheNull::null());

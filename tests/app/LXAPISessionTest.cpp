@@ -13,6 +13,7 @@
 #include "app/LXMemoryAPISessionStorage.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/CompilerWorkarounds.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/security/SecItem.h"
 #include "platform/security/SecTrust.h"
@@ -569,6 +570,7 @@ TEST_F(LXAPISessionTest, HostileRepliesFailTheTaskCleanly) {
   EXPECT_EQ(session->status(), LXAPISessionStatusAuthorized);
 }
 
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 TEST_F(LXAPISessionTest, ARepliesLengthIsCappedAnnouncedOrNot) {
   constexpr uint64_t kLimit = LXAPISession::kMaximumReplyLength;
   EXPECT_EQ(kLimit, 16u << 20);
@@ -614,6 +616,7 @@ TEST_F(LXAPISessionTest, ARepliesLengthIsCappedAnnouncedOrNot) {
   }
   EXPECT_EQ(session->status(), LXAPISessionStatusAuthorized);
 }
+QOR_END_IGNORING_GCC_BUG_105651
 
 TEST_F(LXAPISessionTest, ATricklingBodyEndsInATimeOutAndChangesNothing) {
   EXPECT_EQ(LXAPISession::resourceTimeoutInterval(), 60);

@@ -651,7 +651,9 @@ TEST(LXMigrationLaggingVersionTest, AStepWhoseColumnIsThereAlreadyIsSkippedAndTh
     {
       auto db = SQLiteConnection::open(path);
       for (const std::string& sql : c.aheadStatements) ASSERT_TRUE(db->execute(sql)) << sql;
-      if (holdsUserID) ASSERT_TRUE(db->execute("UPDATE LXAnnotation SET userID = 1001"));
+      if (holdsUserID) {
+        ASSERT_TRUE(db->execute("UPDATE LXAnnotation SET userID = 1001"));
+      }
       ASSERT_TRUE(db->setUserVersion(c.version));
     }
     DBDatabase database;

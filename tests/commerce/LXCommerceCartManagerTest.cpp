@@ -7,6 +7,7 @@
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXAppContext.h"
 #include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/CompilerWorkarounds.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "tests/commerce/CommerceTestSession.h"
@@ -205,6 +206,7 @@ TEST_F(LXCommerceCartManagerTest, ErrorTexts) {
   EXPECT_EQ(error, std::nullopt);
 }
 
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 TEST_F(LXCommerceCartManagerTest, UnreadableLinesAreDroppedFromALongCart) {
   std::string body = "[";
   for (int i = 0; i < 100000; ++i) body += (i ? "," : "") + std::string(i % 2 ? R"({"id": "x"})" : R"({"id": 1, "title": "t", "author": "a", "price": 1, "cover_url": "https://a.invalid/c", "is_salable": 1})");
@@ -212,5 +214,6 @@ TEST_F(LXCommerceCartManagerTest, UnreadableLinesAreDroppedFromALongCart) {
   script("GET", 200, body);
   EXPECT_EQ(load(nullptr, 120).size(), 50000u);
 }
+QOR_END_IGNORING_GCC_BUG_105651
 
 }  // namespace

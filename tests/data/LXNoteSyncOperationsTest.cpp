@@ -6,6 +6,7 @@
 #include "data/LXNoteUploadOperation.h"
 #include "data/LXSyncStats.h"
 #include "foundation/ZKStringUtilities.h"
+#include "platform/foundation/CompilerWorkarounds.h"
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "tests/data/FakeWorks.h"
@@ -321,6 +322,7 @@ TEST_F(LXNoteSyncOperationsTest, CancellingWhileTheThirdOfFiveWaitsAppliesTheFir
   EXPECT_EQ(requestsTo("bookmarks").size(), 2u);
 }
 
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 class LXNoteRefreshTest : public LXNoteSyncOperationsTest {
  public:
   Ref<LXBookmarkSyncStats> stats() { return DBDatabase::shared().find<LXBookmarkSyncStats>(Value(kSyncedWorks)); }
@@ -342,6 +344,7 @@ class LXNoteRefreshTest : public LXNoteSyncOperationsTest {
     server->withNotes([&](NoteRoutes& notes) { notes.addBookmarks(kReaderID, kSyncedWorks, 101, count); return 0; });
   }
 };
+QOR_END_IGNORING_GCC_BUG_105651
 
 TEST_F(LXNoteRefreshTest, AWorksRefreshedWithinAMinuteIsSkipped) {
   struct Case {

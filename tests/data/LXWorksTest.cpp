@@ -6,6 +6,7 @@
 
 #include "app/LXAppContext.h"
 #include "data/LXJSONWorks.h"
+#include "platform/foundation/CompilerWorkarounds.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -153,6 +154,7 @@ TEST_F(LXWorksTest, AnsweredFromMemoryUntilToldToReadAgain) {
   EXPECT_NE(readTextFile(worksDirectory(5) + "manifest").find("Second"), std::string::npos);
 }
 
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 TEST_F(LXWorksTest, IdentitiesChooseTheKindAndTheWebReader) {
   struct Case {
     const char* what;
@@ -185,7 +187,9 @@ TEST_F(LXWorksTest, IdentitiesChooseTheKindAndTheWebReader) {
     }
   }
 }
+QOR_END_IGNORING_GCC_BUG_105651
 
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 TEST_F(LXWorksTest, AHundredThousandPackagesIndexInLinearTime) {
   std::string manifest = R"({"packages": [)";
   for (int i = 0; i < 100000; ++i) manifest += (i ? "," : "") + std::string(R"({"id": )") + std::to_string(i) + "}";
@@ -194,6 +198,7 @@ TEST_F(LXWorksTest, AHundredThousandPackagesIndexInLinearTime) {
   Ref<LXWorks> works = LXWorks::worksWithID(6);
   for (int i = 0; i < 100000; i += 997) EXPECT_EQ(works->indexWithPackageID(i), i + 1);
 }
+QOR_END_IGNORING_GCC_BUG_105651
 
 TEST_F(LXWorksTest, ServerModelFromTheInstalledManifest) {
   write(8, "manifest", R"({"id": 8, "title": "Installed", "identities": 0, "agent_id": 1, "kind": 1, "root_kind": 1,

@@ -13,6 +13,7 @@
 #include "notes/LXBookmarkNoteManager.h"
 #include "platform/dispatch/DispatchSemaphore.h"
 #include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/CompilerWorkarounds.h"
 #include "reader/core/chapter/LXWorksContext.h"
 #include "tests/notes/NotesBookFixture.h"
 
@@ -204,6 +205,7 @@ Ref<LXNoteItem> noteIn(int64_t package, const std::string& UUID) {
   return LXNoteItem::itemWithNote(row);
 }
 
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 std::vector<std::string> describe(const LXNoteManager::Sections& sections) {
   std::vector<std::string> lines;
   for (const auto& section : sections) {
@@ -213,6 +215,7 @@ std::vector<std::string> describe(const LXNoteManager::Sections& sections) {
   }
   return lines;
 }
+QOR_END_IGNORING_GCC_BUG_105651
 
 TEST_F(NoteManagerTest, SectionsGatherRunsOfEqualHeadings) {
   auto manager = std::make_shared<TitledNotes>();

@@ -10,6 +10,7 @@
 #include "data/LXWorksCover.h"
 #include "net/kit/ZKNetworkReachability.h"
 #include "platform/foundation/CSSearchableIndex.h"
+#include "platform/foundation/CompilerWorkarounds.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSScanner.h"
 #include "platform/foundation/NSUserActivity.h"
@@ -397,6 +398,7 @@ class ManualCovers {
   Ref<UIImage> automatic_;
 };
 
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 class LXShelfSearchIndexerTest : public LXContinuityTest {
  protected:
   void SetUp() override {
@@ -435,6 +437,7 @@ class LXShelfSearchIndexerTest : public LXContinuityTest {
 
   Ref<LXShelfSearchIndexer> indexer;
 };
+QOR_END_IGNORING_GCC_BUG_105651
 
 TEST_F(LXShelfSearchIndexerTest, OnlyDownloadedBooksAreIndexedAndAFinishedDownloadFollows) {
   signInLeavingWelcome();

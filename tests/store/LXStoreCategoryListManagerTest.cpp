@@ -6,6 +6,7 @@
 
 #include "app/LXValueArchive.h"
 #include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/CompilerWorkarounds.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "tests/store/StorePublisher.h"
@@ -21,6 +22,7 @@ Value storeCategoryJSON(const std::string& text) {
 }
 
 // "3:31,32 7:" for the tree's ids, each first-level id and its subcategories.
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 std::string storeCategoryShape(const std::optional<LXStoreCategoryTree>& tree) {
   if (!tree) return "nil";
   std::string out;
@@ -31,6 +33,7 @@ std::string storeCategoryShape(const std::optional<LXStoreCategoryTree>& tree) {
   }
   return out;
 }
+QOR_END_IGNORING_GCC_BUG_105651
 
 constexpr const char* kThreeAndSeven = R"([
   {"id": 1, "name": "top", "works_count": 0, "is_root": true, "child_ids": [3, 7]},

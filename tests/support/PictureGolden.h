@@ -34,11 +34,14 @@ inline void expectPictureMatchesGolden(const std::string& path, const std::strin
   EXPECT_GE(difference, 0) << golden << ": size " << image->width() << "x" << image->height();
   EXPECT_LE(difference, tolerance) << golden;
   // A picture that missed its golden is kept where QOR_FAILED_PICTURES says, to be
-  // looked at after a run whose temporary folders are gone.
-  const char* kept = std::getenv("QOR_FAILED_PICTURES");
-  if ((difference < 0 || difference > tolerance) && kept && *kept) {
-    std::string name = golden;
-    std::replace(name.begin(), name.end(), '/', '-');
+  // looked at after a run whose temporary folders are gone; every picture is
+  // kept where QOR_KEPT_PICTURES says, to set two runs' pictures side by side
+  // (a quiet machine's and a busy one's).
+  std::string name = golden;
+  std::replace(name.begin(), name.end(), '/', '-');
+  const char* failed = std::getenv("QOR_FAILED_PICTURES");
+  if ((difference < 0 || difference > tolerance) && failed && *failed)
+    rendered.writeToFile(std::string(failed) + "/" + name);
+  if (const char* kept = std::getenv("QOR_KEPT_PICTURES"); kept && *kept)
     rendered.writeToFile(std::string(kept) + "/" + name);
-  }
 }

@@ -67,7 +67,7 @@ class AppCommandTest : public ::testing::Test {
   // sample: titled, their downloads paused, and in step with the server.
   void fillShelf(int count) {
     std::string ids;
-    for (int id = 2; id < count + 2; ++id) ids += " " + std::to_string(id);
+    for (int id = 2; id < count + 2; ++id) ids.append(" ").append(std::to_string(id));
     int status = -1;
     const std::string added = runQor("shelf add" + ids, &status);
     ASSERT_EQ(status, 0) << added.substr(0, 2000);
@@ -159,8 +159,7 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, TourOnDevice, ::testing::Values("iphone
 class HelpDeskOnDevice : public AppCommandTest, public ::testing::WithParamInterface<const char*> {
  protected:
   // Plays the scene signed in, then reads the server's request log.
-  // `environment` stands before the app's command ("LANGUAGE=zh_CN ").
-  void play(const std::string& scene, const std::string& environment = "") {
+  void play(const std::string& scene) {
     ASSERT_TRUE(home.started()) << home.serve().text();
     run.out = runQor("login --user reader --password-stdin < " + home.password(), &run.status);
     ASSERT_EQ(run.status, 0) << run.out;
@@ -838,8 +837,7 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, WorksListTourOnDevice, ::testing::Value
 // and batch download with two works chosen.
 class PurchasedOnDevice : public ::testing::TestWithParam<const char*> {
  protected:
-  // `environment` stands before the app's command ("LANGUAGE=zh_CN ").
-  void play(const std::string& scene, const std::string& environment = "") {
+  void play(const std::string& scene) {
     ASSERT_TRUE(home.started()) << home.serve().text();
     int status = -1;
     runQor("login --user reader --password-stdin < " + home.password(), &status);

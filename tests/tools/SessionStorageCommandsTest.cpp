@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "platform/foundation/CompilerWorkarounds.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "tests/support/SmallFileSystem.h"
 #include "tests/support/TempDir.h"
@@ -65,6 +66,7 @@ class SessionStorageCommandsTest : public ::testing::Test {
 
 // `qor session` started beside `qor login` may read the old session or the new
 // one, but the preferences always name the sign-in that came last.
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 TEST_F(SessionStorageCommandsTest, ALoginRacingASessionLeavesTheLastSignInNamed) {
   int status = -1;
   ASSERT_FALSE(signIn(&status).empty());
@@ -86,6 +88,7 @@ TEST_F(SessionStorageCommandsTest, ALoginRacingASessionLeavesTheLastSignInNamed)
   EXPECT_NE(session.find("status: authorized"), std::string::npos) << session;
   EXPECT_NE(session.find("identifier: " + storedSession(home).sessionID), std::string::npos) << session;
 }
+QOR_END_IGNORING_GCC_BUG_105651
 
 TEST_F(SessionStorageCommandsTest, ReadingCommandsLeaveThePreferencesFileAsItWas) {
   int status = -1;

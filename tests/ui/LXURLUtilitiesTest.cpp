@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include "platform/foundation/CompilerWorkarounds.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ TEST(LXURLUtilitiesTest, QueryAsDictionary) {
   for (const Row& row : rows) EXPECT_EQ(lx_dictionaryRepresentationOfURLQuery(row.url), row.expected) << row.url;
 }
 
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 TEST(LXURLUtilitiesTest, HundredThousandPairs) {
   std::string url = "qor://x?";
   for (int i = 0; i < 100000; ++i) url += "k" + std::to_string(i) + "=v" + std::to_string(i) + "&";
@@ -38,5 +40,6 @@ TEST(LXURLUtilitiesTest, HundredThousandPairs) {
   const std::string big(1 << 20, 'a');
   EXPECT_EQ(lx_dictionaryRepresentationOfURLQuery("qor://x?v=" + big).at("v").size(), big.size());
 }
+QOR_END_IGNORING_GCC_BUG_105651
 
 }  // namespace

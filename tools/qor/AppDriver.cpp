@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -306,10 +307,29 @@ void QorAppDriver::settleUser() {
   for (int turn = 0; turn < 4; ++turn) pumpMainUntilIdle();
 }
 
+bool QorAppDriver::workUnderWay(bool wholeLook) const {
+  if (transfersAwaited() || WebPage::loadingCount() || ThreadPool::shared().busyJobCount()) return true;
+  if (!wholeLook) return false;
+  QorAppBusy busy = qorLookAppBusy(stalledTransfersIdle());
+  busy.mainTurns = 0;
+  return busy.any();
+}
+
 void QorAppDriver::advance(double seconds) {
-  for (double left = seconds; left > 1e-9; left -= UITouchDriver::kStepSeconds) {
-    clock_.advance(std::min(UITouchDriver::kStepSeconds, left));
+  const auto start = std::chrono::steady_clock::now();
+  const double cap = waitWallCap();
+  double advanced = 0;
+  double nextWholeLook = 0;
+  while (advanced + 1e-9 < seconds) {
+    const double step = std::min(UITouchDriver::kStepSeconds, seconds - advanced);
+    clock_.advance(step);
+    advanced += step;
     pumpMainUntilIdle();
+    const double left = cap - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (left <= 0) continue;
+    const bool wholeLook = advanced + 1e-9 >= nextWholeLook;
+    if (wholeLook) nextWholeLook = advanced + kWholeLookSeconds;
+    if (workUnderWay(wholeLook)) quiesce(left);
   }
 }
 

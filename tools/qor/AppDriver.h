@@ -81,7 +81,11 @@ class QorAppDriver {
   // app's language, so that one script plays in every language it ships.
   std::vector<Ref<UIView>> touchableViewsReading(const std::string& text) const;
   std::vector<Ref<UIView>> visibleViewsReading(const std::string& text) const;
-  // Runs the clock for `seconds` in frames, main let idle after each.
+  // Runs the clock for `seconds` in frames, main let idle after each. The
+  // clock does not run ahead of the app's work: while a reply, a page or a
+  // background job is under way, the next frame waits for the app to be
+  // quiet (for at most the wait cap in all), so that what a touch asked for
+  // lands at the same clock time on a quiet machine and on a busy one.
   void advance(double seconds);
   // advance(), then quiesce.
   void settle(double seconds);
@@ -93,6 +97,13 @@ class QorAppDriver {
   QorAppBusy quiesce(double wallSeconds, const std::function<bool()>& done = nullptr);
   // Until the signed-in user's refreshes answered.
   void settleUser();
+  // Whether work the next frame waits for is under way: the network, a page
+  // loading, a background job; with `wholeLook`, also what qorLookAppBusy
+  // sees, but for the turns of main the clock itself set going.
+  bool workUnderWay(bool wholeLook) const;
+  // How often, in clock time, a frame takes the whole look: it sends the
+  // reader's queue a barrier and sees its own.
+  static constexpr double kWholeLookSeconds = 0.25;
   // The wall cap of a wait; a setting or setWaitCap may lower it (never raise it).
   double waitWallCap() const;
   void setWaitCap(std::optional<double> cap) { capOverride_ = cap; }

@@ -714,7 +714,6 @@ class AppSession : public QorAppDriver {
   // the rest of the wait to the clock), as it would on a device whose network
   // and processor are quick next to the script's pauses, however busy this
   // machine is.
-  static constexpr double kWholeLookSeconds = 0.25;
   void wait(double seconds) {
     const auto start = std::chrono::steady_clock::now();
     const double cap = waitWallCap();
@@ -728,20 +727,13 @@ class AppSession : public QorAppDriver {
       pumpMainUntilIdle();
       const double catchUp = std::min(kServerWallSeconds, cap) - elapsed();
       if (catchUp <= 0) continue;
-      // The network, the web engine and the background jobs are looked at
-      // every frame: a chain of requests hands over between them (a reply
-      // read on a job asks the next), and a machine that runs the hand-over
-      // slowly must not see the clock run on in the gap. The whole look, which
-      // sends the reader's queue a barrier and sees its own, comes every
-      // quarter second of clock.
-      bool held = transfersAwaited() || WebPage::loadingCount() || ThreadPool::shared().busyJobCount();
-      if (!held && advanced + 1e-9 >= nextWholeLook) {
-        nextWholeLook = advanced + kWholeLookSeconds;
-        QorAppBusy busy = qorLookAppBusy(stalledTransfersIdle());
-        busy.mainTurns = 0;  // what the clock itself set going
-        held = busy.any();
-      }
-      if (held) quiesce(catchUp);
+      // Work is looked at every frame: a chain of requests hands over between
+      // the network, the web engine and the background jobs (a reply read on
+      // a job asks the next), and a machine that runs the hand-over slowly
+      // must not see the clock run on in the gap.
+      const bool wholeLook = advanced + 1e-9 >= nextWholeLook;
+      if (wholeLook) nextWholeLook = advanced + kWholeLookSeconds;
+      if (workUnderWay(wholeLook)) quiesce(catchUp);
     }
     const QorAppBusy busy = quiesce(std::max(0.0, cap - elapsed()));
     if (advanced + 1e-9 < seconds || busy.any())

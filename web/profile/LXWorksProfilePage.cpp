@@ -6,6 +6,7 @@
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKFatal.h"
 #include "foundation/ZKStringUtilities.h"
+#include "platform/foundation/CompilerWorkarounds.h"
 #include "ui/LXLocalizedString.h"
 #include "web/base/LXWebViewController.h"
 
@@ -58,6 +59,7 @@ std::string LXWorksProfilePageScript(const LXRouter& router, uint64_t worksID, c
                        });
 }
 
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 std::map<std::string, JSContext::Function> LXWorksProfileBridgeFunctions() {
   std::map<std::string, JSContext::Function> functions;
   functions["gift_note_uri"] = [](const std::vector<std::string>& a) {
@@ -77,6 +79,7 @@ std::map<std::string, JSContext::Function> LXWorksProfileBridgeFunctions() {
   };
   return functions;
 }
+QOR_END_IGNORING_GCC_BUG_105651
 
 std::string LXWorksProfileDownloadStatusWord(std::optional<uint64_t> shelfState) {
   if (!shelfState) return "download";

@@ -92,7 +92,10 @@ TEST_F(SmallBufferDeathTest, SizesNoBlockCanHoldStopInsteadOfWrapping) {
       {"append whose count wraps the size", [] {
          Chars chars;
          chars.append("abc");
-         chars.append("x", SIZE_MAX - 1);
+         // Out of the optimiser's sight: a constant count this large makes GCC
+         // warn about the copy that the check stops first.
+         volatile size_t count = SIZE_MAX - 1;
+         chars.append("x", count);
        }},
   };
   for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 
 #include "engine/base/LogSink.h"
 #include "engine/base/Logger.h"
+#include "platform/foundation/CompilerWorkarounds.h"
 
 LogCapture::LogCapture() {
   auto* logger = veltrix::utility::Logger::default_logger();
@@ -17,6 +18,7 @@ LogCapture::LogCapture() {
   if (in) offset_ = static_cast<long>(in.tellg());
 }
 
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 std::vector<std::string> LogCapture::messages() const {
   std::vector<std::string> result;
   std::ifstream in(path_, std::ios::binary);
@@ -35,6 +37,7 @@ std::vector<std::string> LogCapture::messages() const {
   }
   return result;
 }
+QOR_END_IGNORING_GCC_BUG_105651
 
 size_t LogCapture::count(const std::string& text) const {
   size_t n = 0;

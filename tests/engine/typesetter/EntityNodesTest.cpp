@@ -196,9 +196,7 @@ TEST(EntityNodesTest, RangeRectanglesReachBelowTheUnderline) {
   ASSERT_EQ(font->sized_face(0).metrics().underline_position, -3);
   for (bool formula : {false, true}) {
     auto run = text_run(u"AVA", {0, 3}, font);
-    std::vector<IntrusivePtr<layout::Node>> nodes{run};
-    if (formula) nodes.push_back(formula_run(5, {3, 2}));
-    auto line = line_of(nodes);
+    auto line = formula ? line_of({run, formula_run(5, {3, 2})}) : line_of({run});
     line->depth = 5;
     line->insets.bottom = 0;
     line->frame.h = 30;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "net/shared/HVKFoundationAdditions.h"
+#include "platform/foundation/CompilerWorkarounds.h"
 #include "platform/foundation/NSTimeZone.h"
 #include "platform/foundation/Unicode.h"
 
@@ -135,6 +136,7 @@ TEST(HVKFoundationAdditionsTest, QueryDictionary) {
             Value::dictionary({{"k", Value::array({"中"})}, {"e", Value::array({""})}}));
 }
 
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 TEST(HVKFoundationAdditionsTest, AHugeQueryStaysLinear) {
   std::string text;
   for (int i = 0; i < 100000; ++i) text += "k=" + std::to_string(i) + "&";
@@ -151,6 +153,7 @@ TEST(HVKFoundationAdditionsTest, AHugeQueryStaysLinear) {
   EXPECT_EQ(query->dictionaryItems().begin()->first, "k0");
   EXPECT_EQ((*query)["k7"], Value::array({"7", "again"}));
 }
+QOR_END_IGNORING_GCC_BUG_105651
 
 TEST(HVKFoundationAdditionsTest, LinkRanges) {
   using Strings = std::vector<std::string>;

@@ -10,6 +10,7 @@
 #include "net/shared/HVKDigest.h"
 #include "net/stats/HVKNetworkReachability.h"
 #include "platform/dispatch/MainThread.h"
+#include "platform/foundation/CompilerWorkarounds.h"
 #include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/AppNotifications.h"
 #include "platform/foundation/NSFileManager.h"
@@ -194,6 +195,7 @@ TEST_F(HVKMobileStatTest, EventsBeforeTheStartAreDroppedAndNothingIsSent) {
   EXPECT_EQ(collector.server.requestCount(), 0u);
 }
 
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 TEST_F(HVKMobileStatTest, FiveHundredEventsAFileAndNoFileIsTakenOver) {
   start();
   // The clock stands still: every file is named in the same millisecond.
@@ -211,6 +213,7 @@ TEST_F(HVKMobileStatTest, FiveHundredEventsAFileAndNoFileIsTakenOver) {
             NSPropertyListSerialization::dataWithPropertyList(Value(eventsIn(files[0])), NSPropertyListXMLFormat_v1_0)
                 .toString());
 }
+QOR_END_IGNORING_GCC_BUG_105651
 
 TEST_F(HVKMobileStatTest, ASendingFileIsNotAppendedToAndAnUnreadableOneIsReplaced) {
   start();
@@ -389,6 +392,7 @@ TEST_F(HVKMobileStatTest, MultipartBodyShape) {
   EXPECT_EQ(parseMultipart(bare.HTTPBody().toString(), boundary).size(), 1u);
 }
 
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 TEST_F(HVKMobileStatTest, UploadSendsFilesOldestFirstOneAfterAnother) {
   start();
   HVKMobileStat::bindUserUID(42, "secret");
@@ -466,6 +470,7 @@ TEST_F(HVKMobileStatTest, UploadSendsFilesOldestFirstOneAfterAnother) {
     EXPECT_EQ(log["ets"].at(0)["nm"].string(), i == 0 ? "e0" : "e500");
   }
 }
+QOR_END_IGNORING_GCC_BUG_105651
 
 TEST_F(HVKMobileStatTest, StatusDecidesWhetherTheFileGoes) {
   start();

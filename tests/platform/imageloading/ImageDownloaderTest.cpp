@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/CompilerWorkarounds.h"
 #include "platform/uikit/UIGraphics.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
@@ -29,6 +30,7 @@ struct Delivery {
   bool finished = false;
 };
 
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 class ImageDownloaderTest : public ::testing::Test {
  protected:
   ImageDownloaderTest() {
@@ -70,6 +72,7 @@ class ImageDownloaderTest : public ::testing::Test {
   std::atomic<int> version{3};
   Ref<ImageDownloader> downloader = ImageDownloader::sharedDownloader();
 };
+QOR_END_IGNORING_GCC_BUG_105651
 
 TEST_F(ImageDownloaderTest, DownloadsOnceThenAnswersFromMemoryAndDisk) {
   auto first = load(url("/a.png"), 0);

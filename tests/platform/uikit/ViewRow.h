@@ -3,11 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/CompilerWorkarounds.h"
 #include "platform/uikit/UIView.h"
 
 // A row of `count` views laid out by constraints, 2 apart, each at least 10
 // wide and wishing (at 500) for 20 + i % 7: the chain that costs a tableau the
 // most. Shared by the layout tests and benchmarks.
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 struct ViewRow {
   Ref<UIView> row = UIView::create(CGRectMake(0, 0, 100000, 100));
   std::vector<Ref<UIView>> views;
@@ -35,3 +37,4 @@ struct ViewRow {
     NSLayoutConstraint::activateConstraints(NSLayoutConstraint::constraintsWithVisualFormat(format, 0, {}, names));
   }
 };
+QOR_END_IGNORING_GCC_BUG_105651

@@ -145,18 +145,21 @@ bool ReaderLogCapture::contains(const std::string& fragment) const {
 }
 
 #include "engine/model/Entity.h"
+#include "platform/foundation/CompilerWorkarounds.h"
 #include "platform/foundation/Unicode.h"
 
 namespace {
 
 using namespace veltrix::model;
 
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 std::string classesText(const EntityContentNode& node, const ClassNames& names) {
   (void)node;
   std::string text = "[";
   for (size_t i = 0; i < names.size(); ++i) text += (i ? "," : "") + std::string(view_of(names[i]));
   return text + "]";
 }
+QOR_END_IGNORING_GCC_BUG_105651
 
 void describeNode(const EntityContentNode& node, std::u16string_view text, int depth,
                   std::vector<std::string>& lines) {

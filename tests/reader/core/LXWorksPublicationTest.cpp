@@ -7,6 +7,7 @@
 #include "ChapterFixtures.h"
 #include "app/LXAppContext.h"
 #include "app/LXUser.h"
+#include "platform/foundation/CompilerWorkarounds.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -14,6 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Works of user 7 under the test's app home, with their manifests written here.
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 class LXWorksPublicationTest : public ::testing::Test {
  protected:
   Ref<LXWorksPublication> publication(uint64_t worksID, const std::string& manifest) {
@@ -32,6 +34,7 @@ class LXWorksPublicationTest : public ::testing::Test {
   ScopedUserFiles user{7};
   const Ref<LXFileManager>& files = user.files();
 };
+QOR_END_IGNORING_GCC_BUG_105651
 
 TEST_F(LXWorksPublicationTest, AGiftOfTenPackagesHasThirteenChapters) {
   auto gift = publication(1, R"({"gift": {"from": "Ann", "note": "Enjoy"}, "packages": )" + packages(10) + "}");
@@ -82,6 +85,7 @@ TEST_F(LXWorksPublicationTest, ChapterLanguages) {
   }
 }
 
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 TEST_F(LXWorksPublicationTest, AnInstalledChapterIsReadableByOwnershipOrComposition) {
   struct Case {
     const char* what;
@@ -115,6 +119,7 @@ TEST_F(LXWorksPublicationTest, AnInstalledChapterIsReadableByOwnershipOrComposit
     }
   }
 }
+QOR_END_IGNORING_GCC_BUG_105651
 
 TEST_F(LXWorksPublicationTest, FlagsAndTexts) {
   auto works = publication(20, R"({"identities": 16, "gallery_theme": "night", "root_kind": 2, "title": "T",

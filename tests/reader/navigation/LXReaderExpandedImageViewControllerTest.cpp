@@ -6,6 +6,7 @@
 
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/CompilerWorkarounds.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/uikit/UITouchDriver.h"
 #include "platform/uikit/UIWindow.h"
@@ -14,11 +15,13 @@
 
 namespace {
 
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 std::string legendWords(int count) {
   std::string text;
   for (int i = 0; i < count; ++i) text += (i ? " " : "") + std::string("legend");
   return text;
 }
+QOR_END_IGNORING_GCC_BUG_105651
 
 class RecordingViewerDelegate : public LXReaderExpandedImageViewControllerDelegate {
  public:

@@ -8,6 +8,7 @@
 
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/CompilerWorkarounds.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
@@ -20,11 +21,13 @@ namespace {
 constexpr uint64_t kFirstFootnoteID = 18446744073709551614u;
 constexpr uint64_t kSecondFootnoteID = kFirstFootnoteID - 1;
 
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 std::string sentence(int words) {
   std::string text;
   for (int i = 0; i < words; ++i) text += (i ? " " : "") + std::string("note");
   return text;
 }
+QOR_END_IGNORING_GCC_BUG_105651
 
 class FootnotePopoverTest : public ::testing::Test {
  public:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/CompilerWorkarounds.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/uikit/UIFont.h"
 #include "tests/support/ScopedLogCapture.h"
@@ -10,11 +11,13 @@
 
 namespace {
 
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 std::string words(int count) {
   std::string text;
   for (int i = 0; i < count; ++i) text += (i ? " " : "") + std::string("footnote");
   return text;
 }
+QOR_END_IGNORING_GCC_BUG_105651
 
 // Engines of the text, as the reader context hands them out: not laid out.
 struct TextEngines {

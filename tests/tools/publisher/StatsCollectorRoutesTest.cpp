@@ -11,6 +11,7 @@
 #include "net/shared/HVKDataAdditions.h"
 #include "net/shared/HVKDigest.h"
 #include "net/shared/HVKFoundationAdditions.h"
+#include "platform/foundation/CompilerWorkarounds.h"
 #include "platform/foundation/Data.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "tests/net/stats/StatFixture.h"
@@ -31,6 +32,7 @@ std::unique_ptr<PublisherServer> startStatsServer(bool https = false) {
 }
 
 // A batch document of `count` events named e0, e1, …
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 std::string batchJSON(size_t count) {
   Value events = Value::Array();
   for (size_t i = 0; i < count; ++i)
@@ -38,6 +40,7 @@ std::string batchJSON(size_t count) {
   Value log = Value::dictionary({{"ai", Value::dictionary({{"sv", "1.9.0"}})}, {"di", Value::Dictionary()}, {"ets", events}});
   return *NSJSONSerialization::dataWithJSONObject(Value::dictionary({{"logs", Value::array({log})}}));
 }
+QOR_END_IGNORING_GCC_BUG_105651
 
 std::string gzipped(const std::string& text) { return hvk_gzipDeflate(Data(text))->toString(); }
 
