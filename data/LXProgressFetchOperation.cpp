@@ -2,7 +2,6 @@
 
 #include "data/LXProgressManager.h"
 #include "data/LXSyncStats.h"
-#include "platform/dispatch/Clock.h"
 
 void LXProgressFetchOperation::main() {
   if (!isDatabaseCurrent()) return;
@@ -36,7 +35,7 @@ void LXProgressFetchOperation::main() {
   if (inStep) {
     DBDatabase& database = DBDatabase::shared();
     Ref<LXProgressSyncStats> stats = database.findOrCreate<LXProgressSyncStats>(Value(worksID()));
-    stats->setSyncTime(Date(Clock::currentTime()));
+    stats->setSyncTime(Date::now());
     database.save(stats);
     setOutcome(Outcome::fetched);
   }

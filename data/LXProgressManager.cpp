@@ -4,7 +4,6 @@
 #include "data/LXSharedStores.h"
 #include "foundation/ZKTypedDictionaryReads.h"
 #include "platform/foundation/NSNotificationCenter.h"
-#include "platform/dispatch/Clock.h"
 
 namespace {
 
@@ -82,7 +81,9 @@ Ref<LXProgress> LXProgressManager::saveProgressWithPackageID(int64_t packageID, 
       row->setPackageID(packageID);
       row->setParagraphID(paragraphID);
       row->setParagraphOffset(paragraphOffset);
-      row->setUpdateTime(Date(Clock::currentTime()));
+      // The calendar's now, as every mark carries: the app's clock runs ahead of
+      // it whenever it is moved on, and another device compares by the calendar.
+      row->setUpdateTime(Date::now());
       row->setSynced(false);
     }
     result = database_.save(row);

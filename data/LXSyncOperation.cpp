@@ -4,7 +4,6 @@
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKISO8601DateFormatting.h"
 #include "platform/dispatch/DispatchSemaphore.h"
-#include "platform/dispatch/Clock.h"
 
 LXSyncOperation::LXSyncOperation(uint64_t worksID)
     : worksID_(worksID), databaseGeneration_(DBDatabase::shared().generation()) {}
@@ -39,7 +38,7 @@ Ref<LXAPITask> LXSyncOperation::task() const {
 
 NSHTTPHeaderFields LXSyncOperation::deviceTimeHeaders() {
   NSHTTPHeaderFields headers;
-  headers["X-Device-Time"] = zk_ISO8601Representation(Date(Clock::currentTime()));
+  headers["X-Device-Time"] = zk_ISO8601Representation(Date::now());
   return headers;
 }
 

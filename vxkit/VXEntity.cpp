@@ -194,6 +194,10 @@ std::optional<std::string> VXEntity::abstractForParagraphAtIndex(uint64_t index,
   return result;
 }
 
+bool VXEntity::isFormulaParagraphAtIndex(uint64_t index) {
+  return checkParagraphIndex(index, "isFormulaParagraphAtIndex") && VTEntityParagraphIsFormula(entity_, index);
+}
+
 // Extended attributes -------------------------------------------------------
 
 std::optional<std::string> VXEntity::extendedAttributeStringForKey(const std::string& key, const std::string& path) {

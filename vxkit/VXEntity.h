@@ -68,6 +68,8 @@ class VXEntity : public NSObject {
   // through imageKey, the key of the paragraph's image (nullopt when none).
   std::optional<std::string> abstractForParagraphAtIndex(uint64_t index, uint64_t relativeCharacterIndex,
                                                          std::optional<std::string>* imageKey = nullptr);
+  // A displayed formula: every character of the paragraph is LaTeX source.
+  bool isFormulaParagraphAtIndex(uint64_t index);
 
   // --- Extended attributes of a path (links not followed).
   // The value as UTF-8 text; nullopt when missing or unreadable.

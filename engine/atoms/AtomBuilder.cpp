@@ -484,6 +484,16 @@ void atom_builder::adjust_cjk_punctuation(uint64_t position) {
     change_b = kAdjustHalfWidth;
   }
 
+  // Halving a closing mark or a stop takes away its trailing blank half;
+  // where the glyph has none (a face that centres it) the mark keeps its
+  // width, so that the mark after it is never drawn over it.
+  auto halvable = [this](const Atom& box, uint32_t change) {
+    return !(change & kAdjustHalfWidth) || (change & kAdjustLeading) || (box.adjust() & kAdjustDoubleWidth) ||
+           ink_fits_leading_half(text[box.start()]);
+  };
+  if (change_b && !halvable(b, change_b)) change_b = 0;
+  if (change_a && !halvable(a, change_a)) change_a = 0;
+
   auto apply = [](Atom& box, uint32_t change) {
     const uint32_t before = box.adjust();
     const uint32_t now = before | change;
@@ -810,6 +820,18 @@ uint64_t atom_builder::glyph_width(uint32_t code_point) {
     return 0;
   }
   return rounded_up(font::glyph_record_advance(*font, record));
+}
+
+bool atom_builder::ink_fits_leading_half(uint32_t code_point) {
+  const uint32_t record = font::glyph_record_index(*font, code_point);
+  if (record == 0) return true;
+  const font::GlyphRunRecord glyph = font->glyph_record(record);
+  font::SizedFontFace& face = font->sized_face(size_t(glyph.chain_index));
+  const double half = face.advance(glyph.glyph) / 2;
+  const font::GlyphMetrics ink = face.glyph_metrics(glyph.glyph);
+  // Half a pixel of slack: antialiasing at the edge overlaps nothing.
+  constexpr double kSlack = 0.5;
+  return ink.bearing_x + ink.width <= half + kSlack;
 }
 
 uint64_t atom_builder::measure_code_point(uint64_t start, uint64_t end) {

@@ -141,6 +141,11 @@ class atom_builder {
 
   // Glyph widths in the current Font, rounded up; 0 with the no-glyph warning.
   uint64_t glyph_width(uint32_t code_point);
+  // Whether the ink of the glyph in the current Font lies in the leading half
+  // of its advance, which a closing mark's halving keeps: a face that centres
+  // its brackets has no trailing blank to take away. Both boxes a punctuation
+  // pair adjusts are measured in it.
+  bool ink_fits_leading_half(uint32_t code_point);
   uint64_t spacing_unit() { return glyph_width(0x2005); }
   uint64_t find_hyphen_width();
   double em() const;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 #include "engine/base/BreakIterator.h"
 #include "engine/base/Fatal.h"
@@ -355,6 +356,30 @@ void Entity::get_abstract(uint64_t index, uint64_t relative_index, char16_t** ou
       (*out_key)[key.size()] = '\0';
     }
   }
+}
+
+bool Entity::is_formula_paragraph(uint64_t index) {
+  std::lock_guard guard(lock_);
+  check_immutable();
+  check_paragraph_index(index);
+  EntityParagraph root = paragraph(index);
+  if (!root) return false;
+  bool formula = false;
+  std::vector<const EntityContentNode*> pending{root.get()};
+  while (!pending.empty()) {
+    const EntityContentNode* node = pending.back();
+    pending.pop_back();
+    if (node->kind() == EntityContentKind::LaTeX) {
+      formula = formula || static_cast<const EntityLaTeXNode*>(node)->range.length > 0;
+    } else if (node->kind() == EntityContentKind::Text) {
+      if (static_cast<const EntityTextNode*>(node)->range.length > 0) return false;
+    } else if (node->kind() == EntityContentKind::Image) {
+      return false;
+    } else if (const NodeList* children = children_of(*node)) {
+      for (const auto& child : *children) pending.push_back(child.get());
+    }
+  }
+  return formula;
 }
 
 // Files -------------------------------------------------------------------------

@@ -87,6 +87,9 @@ class Entity final : public VTObject {
   // of a block image (units and key from malloc, or null; the caller frees them).
   void get_abstract(uint64_t index, uint64_t relative_index, char16_t** out_units, uint64_t* out_length,
                     char** out_key);
+  // Whether a paragraph's characters are all formula sources (a displayed
+  // formula), whose excerpt would be LaTeX; checked like the queries above.
+  bool is_formula_paragraph(uint64_t index);
   // The spans of a paragraph (text selection); checked like the queries above.
   ParagraphSpans paragraph_segments(uint64_t index);
 

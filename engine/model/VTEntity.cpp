@@ -87,3 +87,7 @@ void VTEntityGetAbstractForParagraph(VTEntity* entity, uint64_t paragraph_index,
                                      char16_t** out_units, uint64_t* out_length, char** out_key) {
   checked(entity)->get_abstract(paragraph_index, relative_index, out_units, out_length, out_key);
 }
+
+bool VTEntityParagraphIsFormula(VTEntity* entity, uint64_t paragraph_index) {
+  return checked(entity)->is_formula_paragraph(paragraph_index);
+}

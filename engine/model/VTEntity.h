@@ -52,3 +52,5 @@ void VTEntityGetCharacters(VTEntity* entity, uint64_t location, uint64_t length,
 // (or null); the caller frees both.
 void VTEntityGetAbstractForParagraph(VTEntity* entity, uint64_t paragraph_index, uint64_t relative_index,
                                      char16_t** out_units, uint64_t* out_length, char** out_key);
+// Whether the paragraph is a formula alone: its characters are all LaTeX source.
+bool VTEntityParagraphIsFormula(VTEntity* entity, uint64_t paragraph_index);

@@ -405,6 +405,11 @@ void UITableView::reloadData() {
   std::map<int64_t, Ref<UITableViewCell>> old;
   old.swap(visible_);
   for (const auto& [index, cell] : old) recycle(index, cell);
+  // The sections may hold other rows now: every header and footer is asked for again.
+  for (auto* shown : {&headerViews_, &footerViews_}) {
+    for (const auto& [section, view] : *shown) recycleSectionView(view);
+    shown->clear();
+  }
   rebuildGeometry();
   UITableViewDataSource* source = dataSource();
   indexTitles_ = source ? source->sectionIndexTitlesForTableView(*this) : std::vector<std::string>{};
@@ -547,8 +552,7 @@ void UITableView::tileSections(CGRect visible) {
         ++it;
         continue;
       }
-      it->second->removeFromSuperview();
-      if (auto reusable = std::dynamic_pointer_cast<UITableViewHeaderFooterView>(it->second)) headerPool_.enqueue(reusable);
+      recycleSectionView(it->second);
       it = shown.erase(it);
     }
     for (int64_t s = first; s < last; ++s) {
@@ -570,6 +574,11 @@ void UITableView::tileSections(CGRect visible) {
       bringSubviewToFront(it->second.get());
     }
   }
+}
+
+void UITableView::recycleSectionView(const Ref<UIView>& view) {
+  view->removeFromSuperview();
+  if (auto reusable = std::dynamic_pointer_cast<UITableViewHeaderFooterView>(view)) headerPool_.enqueue(reusable);
 }
 
 UIView* UITableView::headerViewForSection(int64_t section) const {

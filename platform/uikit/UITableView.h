@@ -291,6 +291,8 @@ class UITableView : public UIScrollView {
   double headerHeight(int64_t section, bool footer);
   void placeTops();
   void tileSections(CGRect visible);
+  // Takes a shown header or footer off the table, back to the pool when reusable.
+  void recycleSectionView(const Ref<UIView>& view);
   bool tileRows();
   void visibleRowRange(int64_t& first, int64_t& last) const;
   void tileSeparators(int64_t first, int64_t last);

@@ -348,10 +348,16 @@ void UIView::announceMoveToWindow() {
   // hand appears or disappears with it; containers drive their own transitions.
   if (viewController_ && viewController_->parentViewController() && !viewController_->isInAppearanceTransition()) {
     Ref<UIViewController> controller = viewController_->selfAs<UIViewController>();
+    UIViewController& parent = *controller->parentViewController();
     bool shown = controller->isAppeared();
-    if (w && !shown && controller->parentViewController()->isAppeared()) {
+    if (w && !shown && (parent.isAppeared() || parent.isAppearing())) {
+      // A parent still appearing (a sheet over it on its way out) ends the
+      // child's appearance with its own when it passes it on to the child.
       controller->beginAppearanceTransition(true, false);
-      controller->endAppearanceTransition();
+      const std::vector<Ref<UIViewController>> followers =
+          parent.isAppearing() ? parent.childrenForAppearance() : std::vector<Ref<UIViewController>>{};
+      if (std::find(followers.begin(), followers.end(), controller) == followers.end())
+        controller->endAppearanceTransition();
     } else if (!w && shown) {
       controller->beginAppearanceTransition(false, false);
       controller->endAppearanceTransition();

@@ -98,6 +98,8 @@ class UIViewController : public UIResponder {
   bool isMovingFromParentViewController() const { return movingFromParent_; }
   // Whether the controller's view has appeared and not yet begun to disappear.
   bool isAppeared() const { return appearance_ == Appearance::Appeared; }
+  // Whether the controller has begun to appear and not yet appeared.
+  bool isAppearing() const { return appearance_ == Appearance::Appearing; }
   // Whether an appearance change has begun and not yet ended.
   bool isInAppearanceTransition() const {
     return appearance_ == Appearance::Appearing || appearance_ == Appearance::Disappearing;

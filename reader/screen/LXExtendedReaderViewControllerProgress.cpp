@@ -22,6 +22,8 @@
 namespace {
 
 constexpr double kAutosaveToleranceRatio = 0.1;
+// Where a gifted copy's message page stands: after the title page, before the text.
+constexpr uint64_t kGiftMessageChapter = 1;
 
 // Positions the storage refused, by user and works: the reader opens there
 // again for the rest of the run, and saves them once the storage takes them.
@@ -99,7 +101,13 @@ LXExtendedReaderViewController::readerViewControllerShouldRestorePersistentExter
       if (!samePage) offerRemoteProgressAtPage(remotePage);
     }
   }
-  if (!current) return std::nullopt;
+  if (!current) {
+    // A gift opens on its giver's message, which stands before the text.
+    if (context->works()->isGift() && kGiftMessageChapter < context->numberOfChapters())
+      return LXReaderExternalLocation{kGiftMessageChapter, LXReaderQorNotFound, LXReaderQorNotFound,
+                                      LXReaderQorNotFound, LXReaderQorNotFound};
+    return std::nullopt;
+  }
   return readerLocationOfProgress(*current);
 }
 
@@ -107,6 +115,9 @@ void LXExtendedReaderViewController::offerRemoteProgressAtPage(uint64_t pageNumb
   if (!progressAlertController_) {
     progressAlertController_ = LXReaderAlertController::create();
     progressAlertController_->setStyle(LXReaderAlertControllerStyleGreen);
+    // It stands over the page's first lines: none of them may show through.
+    const Ref<LXReaderAlertView>& bar = progressAlertController_->alertView();
+    bar->setOptions(bar->options() | LXReaderAlertViewOptionOpaque);
     progressAlertController_->setDelegate(selfAs<LXExtendedReaderViewController>());
   }
   progressAlertController_->setTitle(

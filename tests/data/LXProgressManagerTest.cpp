@@ -6,6 +6,7 @@
 #include "platform/dispatch/ManualClock.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "tests/data/UserDatabaseFixture.h"
+#include "tests/support/ScopedCalendar.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ class LXProgressManagerTest : public UserDatabaseFixture {
   }
 
   ScopedManualClock clock;
+  // Positions carry the calendar's dates, as marks do, wherever the clock ran.
+  ScopedCalendar calendar{1'790'000'000};
   int notifications = 0;
   uint64_t notifiedWorks = 0;
 };
@@ -50,12 +53,13 @@ TEST_F(LXProgressManagerTest, SavingTheSamePositionTwiceKeepsTheFirstSave) {
   auto first = store()->saveProgressWithPackageID(2, 40, 5);
   ASSERT_TRUE(first);
   Date firstTime = first->updateTime();
-  EXPECT_EQ(firstTime.timeIntervalSince1970(), clock.now());
+  EXPECT_EQ(firstTime.timeIntervalSince1970(), calendar.now());
   EXPECT_FALSE(first->isSynced());
   EXPECT_EQ(first->deviceType(), 0u);
   EXPECT_EQ(first->deviceID(), LXAppContext::sharedContext()->UDID());
 
   clock.advance(30);
+  calendar.advance(30);
   auto second = store()->saveProgressWithPackageID(2, 40, 5);
   ASSERT_TRUE(second);
   EXPECT_EQ(second->ID(), first->ID());
@@ -73,15 +77,17 @@ TEST_F(LXProgressManagerTest, ANewPositionClearsSyncedAndTakesTheTime) {
   ASSERT_TRUE(store()->markProgressSynced(row, row->updateTime()));
   EXPECT_TRUE(LXProgressManager::worksIDWithUnmergedChangesets(database).empty());
 
-  clock.advance(90);
+  // A long wait of the app's clock moves no date; the calendar's 90 seconds do.
+  clock.advance(3 * 86400);
+  calendar.advance(90);
   row = store()->saveProgressWithPackageID(2, 41, 0);
   ASSERT_TRUE(row);
   EXPECT_FALSE(row->isSynced());
-  EXPECT_EQ(row->updateTime().timeIntervalSince1970(), clock.now());
+  EXPECT_EQ(row->updateTime().timeIntervalSince1970(), calendar.now());
   EXPECT_EQ(notifications, 2);
 
   // An upload of the older position answered: the newer one stays unsynced.
-  EXPECT_FALSE(store()->markProgressSynced(row, Date(clock.now() - 90)));
+  EXPECT_FALSE(store()->markProgressSynced(row, Date(calendar.now() - 90)));
   database.reload(row);
   EXPECT_FALSE(row->isSynced());
 }

@@ -8,6 +8,7 @@
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "tests/data/SignedInFixture.h"
+#include "tests/support/ScopedCalendar.h"
 #include "tests/support/ScopedLogCapture.h"
 
 namespace {
@@ -104,7 +105,7 @@ TEST_F(LXProgressOperationsTest, APositionSavedWhileItsPredecessorIsUploadedStay
   queue->addOperation(operation);
   ASSERT_TRUE(pumpMainUntil([&] { return operation->task() != nullptr; }));
   {
-    ScopedManualClock later(2'000'000'000);
+    ScopedCalendar later(2'000'000'000);
     store()->saveProgressWithPackageID(4, 121, 0);
   }
   ASSERT_TRUE(pumpMainUntil([&] { return operation->isFinished(); }));
@@ -140,8 +141,12 @@ TEST_F(LXProgressOperationsTest, OnlyAPositionOrA404BringTheWorksInStep) {
   EXPECT_TRUE(log.contains("Finish fetching progress for works 31"));
 }
 
+// The fetch's sync time is the calendar's, as the sync manager's question
+// and its X-Device-Time are, however far the app's clock ran ahead.
 TEST_F(LXProgressOperationsTest, AFetchedPositionOfAnotherDeviceBecomesRemote) {
   ScopedManualClock clock;
+  clock.advance(3 * 86400);
+  ScopedCalendar calendar(1'790'000'000);
   server->scriptReply({"GET", "/api/v2/" + kPath, 200,
                        R"({"device_id":"B","device_type":"google","package_id":4,"paragraph_id":9,)"
                        R"("paragraph_offset":2,"update_time":"2026-03-01T08:00:00+0000"})"});
@@ -151,7 +156,7 @@ TEST_F(LXProgressOperationsTest, AFetchedPositionOfAnotherDeviceBecomesRemote) {
   EXPECT_EQ(remote->deviceID(), "B");
   EXPECT_EQ(remote->deviceType(), 2u);
   ASSERT_TRUE(syncTime());
-  EXPECT_EQ(syncTime()->timeIntervalSince1970(), clock.now());
+  EXPECT_EQ(syncTime()->timeIntervalSince1970(), calendar.now());
 }
 
 TEST_F(LXProgressOperationsTest, ACancelledFetchKeepsTheOldTime) {

@@ -123,6 +123,25 @@ TEST_F(NoteManagerTest, SectionsTakeTheHeadingsOfTheBookAndDeletingReloads) {
   EXPECT_FALSE(row->isSynced());
 }
 
+// A bookmark on a displayed formula is listed by name, in the app's language,
+// not by its LaTeX source; one on a paragraph with a formula in its text
+// keeps the text.
+TEST_F(NoteManagerTest, ABookmarkOnAFormulaIsListedAsAFormula) {
+  constexpr int64_t kChapterThree = 1003;
+  addBookmarks(1, kChapterThree, 314);  // e^{i\pi} + 1 = 0, displayed
+  addBookmarks(1, kChapterThree, 311);  // "A wave of height h and length λ ..."
+  auto manager = watched(LXBookmarkNoteManager::initWithWorksID(kWorks));
+  manager->reload();
+  ASSERT_TRUE(published(1));
+  auto sections = manager->sections();
+  ASSERT_TRUE(sections);
+  ASSERT_EQ(sections->size(), 1u);
+  ASSERT_EQ((*sections)[0]->items().size(), 2u);
+  EXPECT_EQ((*sections)[0]->items()[0]->content().rfind("A wave of height ", 0), 0u)
+      << (*sections)[0]->items()[0]->content();
+  EXPECT_EQ((*sections)[0]->items()[1]->content(), "Formula");
+}
+
 TEST_F(NoteManagerTest, UnderlinesAndAnnotationsAreListedApart) {
   ASSERT_TRUE(annotations->createUnderlineWithPackageID(kChapterOne, 112, 0, 112, 5));
   Ref<LXAnnotation> note = annotations->createNoteWithPackageID(kChapterOne, 111, 0, 111, 5, "Mine", 1);

@@ -132,6 +132,33 @@ TEST_F(NotesScreenTest, ALoadedTabShowsAgainWithoutReadingTheStore) {
   EXPECT_EQ(header->frame().size.height, 45);
 }
 
+// Each tab's rows stand under their own chapters however often the tabs are
+// visited: a header shown for one tab is never kept for the next.
+TEST_F(NotesScreenTest, TabsVisitedTwiceKeepEachRowUnderItsOwnChapter) {
+  addBookmarks(2, kChapterTwo, 200);
+  ASSERT_TRUE(annotations->createUnderlineWithPackageID(kChapterOne, 112, 0, 112, 5));
+  openBook();
+  ASSERT_TRUE(shown(LXNotesTypeBookmarks));
+  tap(1);
+  ASSERT_TRUE(shown(LXNotesTypeUnderlines));
+  auto headerTitle = [&] {
+    window->layoutIfNeeded();
+    auto* header = dynamic_cast<LXNoteSectionHeaderView*>(screen->tableView()->headerViewForSection(0));
+    return header ? header->titleLabel()->text() : std::string("(no header)");
+  };
+  for (int visit = 0; visit < 2; ++visit) {
+    SCOPED_TRACE(visit);
+    tap(0);
+    pumpMainUntilIdle();
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 2);
+    EXPECT_EQ(headerTitle(), "第二章　园中");
+    tap(1);
+    pumpMainUntilIdle();
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 1);
+    EXPECT_EQ(headerTitle(), "Chapter One: The Harbour");
+  }
+}
+
 TEST_F(NotesScreenTest, PickingABookmarkGivesAPointAndAnAnnotationItsRecord) {
   addBookmarks(1);
   Ref<LXAnnotation> note = annotations->createNoteWithPackageID(kChapterOne, 111, 2, 111, 9, "Mine", 0);

@@ -2,8 +2,9 @@
 // composer, the purchase's confirmation, the new pack's page, its share sheet
 // and its post-to sheets (the maker's network, then Weibo, bound on the way),
 // a received gift's page, its sheet and its post-to sheets, the gift lists'
-// two tabs and their collapsed tab control, and a note whose event fails,
-// against a `qor serve` of the test's own.
+// two tabs and their collapsed tab control, a note whose event fails, and a
+// gift taken by an account just made on the registration page, against a
+// `qor serve` of the test's own.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -61,6 +62,25 @@ TEST_P(GiftAppCommandTest, AGiftIsWrittenBoughtAndSent) {
                            "gift-list-received", "gift-list-sent", "gift-list-collapsed", "gift-error"})
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                "app/" + std::string(shot) + "-" + profile + ".png");
+}
+
+// However the account came to be, the library the gift page links to lists
+// the copy just taken: here one made on the registration page, whose tabs
+// were built while that page was closing.
+TEST(GiftAppCommandSignUpTest, ANewAccountFromTheSignUpPageFindsTheTakenGiftInItsLibrary) {
+  TempDir pictures, logs;
+  ServedHome home{{"--request-log", logs.file("requests.log")}};
+  ASSERT_TRUE(home.started());
+  std::string out;
+  const int status = runCommand("cd " + sourceDir() + " && " + sourceDir() + "/scripts/with-display " +
+                                    qorExecutable() + " app --seed 1 --device iphone-4.7 --shots " + pictures.path() +
+                                    " --script " + sourceDir() + "/tests/fixtures/app/gift-sign-up.txt 2>&1",
+                                &out, true);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("page: [\"The Harbour and the Garden\"]"), std::string::npos) << out;
+  const std::string requests = readTextFile(logs.file("requests.log"));
+  EXPECT_NE(requests.find("POST /app/register 200"), std::string::npos) << requests;
+  EXPECT_NE(requests.find("GET /api/v2/works/library"), std::string::npos) << requests;
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, GiftAppCommandTest, ::testing::Values("iphone-4.7", "ipad"),

@@ -199,6 +199,9 @@ bool DownloadRoutes::serveManifest(const std::vector<std::string>& segments, con
       if (stored.packages.count(packageID)) package.set("url", packageURL(*id, std::to_string(packageID)));
     }
   manifest.set("has_owned", access.owned);
+  // The copy is a gift to this reader alone: its giver and message are nobody else's.
+  manifest.dictionaryItems().erase("gift");
+  if (access.gift.isDictionary()) manifest.set("gift", access.gift);
   manifest.set("is_partial", partial);
   if (!access.owned) manifest.dictionaryItems().erase("last_purchase_time");
   // The archive holds every package: only for a reader who may fetch them all.

@@ -41,6 +41,7 @@ class DownloadRoutes {
     bool owned = false;                // answered as "has_owned"
     bool whole = false;                // every package: owned as a whole, or free
     std::set<uint64_t> packages{};     // otherwise only these (bought or free chapters)
+    Value gift{};                      // a taken gift's "from" and "note", answered as "gift"
   };
 
   static constexpr const char* kPathPrefix = "/cdn/packages/";

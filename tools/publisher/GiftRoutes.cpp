@@ -166,6 +166,8 @@ Value CatalogueRoutes::giftOfPack(uint64_t packID, const Context& context) const
   const auto giver = giftPackGivers_.find(packID);
   const bool ownPack = giver != giftPackGivers_.end() && giver->second == context.userID;
   const bool left = taken.size() < pack["quantity"].asUInt64();
+  // An owner is refused the take: the page says so at once instead of offering it.
+  const bool owned = context.purchases[context.userID].count(pack["works"]["id"].asUInt64()) != 0;
   Value gift = Value::dictionary({{"uuid", pack["hash_code"]},
                                   {"pack_id", giftNumber(packID)},
                                   {"message", pack["message"]},
@@ -174,7 +176,8 @@ Value CatalogueRoutes::giftOfPack(uint64_t packID, const Context& context) const
                                   {"quantity", pack["quantity"]},
                                   {"taken_count", giftNumber(taken.size())},
                                   {"taken", mine != nullptr},
-                                  {"can_take", !mine && !ownPack && left}});
+                                  {"has_owned", owned},
+                                  {"can_take", !mine && !ownPack && left && !owned}});
   if (mine) gift.set("receive_time", mine->time);
   return gift;
 }
@@ -191,7 +194,9 @@ bool CatalogueRoutes::takeGift(uint64_t packID, httplib::Response& response, Con
   const uint64_t worksID = pack["works"]["id"].asUInt64();
   if (context.purchases[context.userID].count(worksID))
     return refuseGift(response, 400, "This book is in your library already: leave the copy to a friend");
-  const Value origin = Value::dictionary({{"pack_id", giftNumber(packID)}, {"giver", pack["giver"]}});
+  // The message as it was when the copy was taken goes with the copy.
+  const Value origin =
+      Value::dictionary({{"pack_id", giftNumber(packID)}, {"giver", pack["giver"]}, {"message", pack["message"]}});
   if (!grantWorks(worksID, 0, context, origin)) return notFound(response);
   takers.push_back({context.userID, zk_ISO8601Representation(Date::now())});
   pack.set("taken_count", giftNumber(takers.size()));

@@ -888,6 +888,8 @@ DownloadRoutes::Access manifestAccess(const std::map<uint64_t, Value>& purchases
   const bool composite = works && ((*works)["identities"].asUInt64() & 0x80) != 0;
   access.whole = (access.owned && !chapterBought) || !works || (!composite && currentWorksPrice(*works) == 0);
   if (chapterBought) access.packages.insert(purchase->second["package_id"].asUInt64());
+  if (const Value* gift = access.owned ? purchase->second.find("gift") : nullptr; gift && gift->isDictionary())
+    access.gift = Value::dictionary({{"from", (*gift)["giver"]["name"]}, {"note", (*gift)["message"]}});
   if (works)
     for (const Value& package : (*works)["packages"].arrayIf() ? (*works)["packages"].arrayItems() : Value::Array())
       if (package["price"].isNumber() && package["price"].asUInt64() == 0) access.packages.insert(package["id"].asUInt64());

@@ -761,7 +761,7 @@ const QorCommand kCommand{
     "screen on top, once loaded, as JSON; a TEXT is written in English and found in the app's language too); --reset asks for the reset at launch, --launch-url launches "
     "with a URL from another app, --launch-push hands a remote notification the user opened over during the intro, "
     "--seed fixes what the app draws by chance (the store's first tab); --date starts the app's calendar (the "
-    "dates notes and marks carry) at that time, running on with the script's clock; "
+    "dates reading positions, notes and marks carry; without it they are the real ones) at that time, running on with the script's clock; "
     "--check-neighbours lists every class the app asks for by name with what answers it, failing when a "
     "placeholder answers for any of them",
     run, "--shots --device --script --launch-url --launch-push --seed --date", "--reset --check-neighbours"};
@@ -814,8 +814,9 @@ int run(const QorArguments& args) {
   // say so, as every command does, and leave the session as it is.
   if (std::string problem = sessionStoreProblem(args); !problem.empty())
     return qorFailure(kName, problem + "; the session is kept");
-  // The user's stores and the server keep what the app saves: the clock starts
-  // at the real time, so that positions and marks carry their real dates.
+  // The clock starts at the real time; what the devices compare (positions,
+  // marks, sync times) is stamped by the calendar, which a script's waits do
+  // not move: without --date those are their real dates for the whole run.
   ScopedManualClock clock(Clock::currentTime());
   if (calendarStart) {
     appCalendarStart = calendarStart->timeIntervalSince1970();

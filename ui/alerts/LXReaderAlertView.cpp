@@ -137,7 +137,7 @@ Ref<UIColor> LXReaderAlertView::backgroundColorForStyle(LXReaderAlertViewStyle s
     default:
       ZKFatal("Unrecognized style %lu.", static_cast<unsigned long>(style));
   }
-  color = color->colorWithAlphaComponent(0.95);
+  color = color->colorWithAlphaComponent(options_ & LXReaderAlertViewOptionOpaque ? 1.0 : 0.95);
   return highlighted ? zk_highlightedColor(color) : color;
 }
 
@@ -164,6 +164,7 @@ void LXReaderAlertView::updateStyle() {
 }
 
 void LXReaderAlertView::updateOptions() {
+  updateStyle();
   bool shows = options_ & LXReaderAlertViewOptionShowsDismissButton;
   verticalSeparator_->setHidden(!shows);
   dismissButton_->setHidden(!shows);

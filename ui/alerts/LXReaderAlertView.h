@@ -39,6 +39,9 @@ enum : LXReaderAlertViewOptions {
   LXReaderAlertViewOptionShowsDismissButton = 1,
   // Stored for the presenter; taps are reported whatever its value.
   LXReaderAlertViewOptionClickable = 2,
+  // The style's colour at full strength: for a bar that stands over text,
+  // which would show through the usual slight transparency.
+  LXReaderAlertViewOptionOpaque = 4,
 };
 
 // The app-wide alert bar: a pill with an optional image, a title of any number

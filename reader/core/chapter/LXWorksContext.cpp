@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/LXAppContext.h"
+#include "platform/foundation/NSBundle.h"
 #include "reader/core/context/LXReaderDisplayString.h"
 
 namespace {
@@ -240,6 +241,11 @@ bool LXWorksContext::getBookmarkData(int64_t packageID, int64_t paragraphID, int
     for (uint64_t tried = 0; tried < 5; ++tried) {
       const uint64_t candidate = reader->blockIDForParagraphAtIndex(index + tried, chapter);
       if (candidate == kNone) continue;
+      // A formula's source means nothing in a list: it is named for what it is.
+      if (reader->isFormulaParagraphWithBlockID(candidate, chapter)) {
+        excerpt = NSBundle::mainBundle()->localizedStringForKey("Formula", "", "LXReaderCore");
+        break;
+      }
       excerpt = reader->abstractForParagraphWithBlockID(candidate, tried == 0 ? place : 0, imageKey, chapter);
       if (excerpt && !excerpt->empty()) break;
     }

@@ -166,6 +166,8 @@ class LXReaderContext : public NSObject {
   // A short excerpt from the place, and the image key of an image paragraph.
   virtual std::optional<std::string> abstractForParagraphWithBlockID(uint64_t blockID, uint64_t relativeCharacterIndex,
                                                                      std::string* imageKey, uint64_t chapterIndex);
+  // A displayed formula, whose excerpt would be its LaTeX source.
+  bool isFormulaParagraphWithBlockID(uint64_t blockID, uint64_t chapterIndex);
   bool getBlockIDForParagraphOfFirstLineForPageAtIndex(uint64_t* blockID, uint64_t* relativeCharacterIndex,
                                                        uint64_t pageIndex, uint64_t chapterIndex);
   bool getBlockIDForParagraphOfLastLineForPageAtIndex(uint64_t* blockID, uint64_t* relativeCharacterIndex,

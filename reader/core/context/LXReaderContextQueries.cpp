@@ -269,6 +269,15 @@ std::optional<std::string> LXReaderContext::abstractForParagraphWithBlockID(uint
   return abstract;
 }
 
+bool LXReaderContext::isFormulaParagraphWithBlockID(uint64_t blockID, uint64_t chapterIndex) {
+  StyleBracket bracket(*styleManager_);
+  ChapterHold hold = _cacheForChapterAtIndex(chapterIndex);
+  Ref<VXEntity> entity = entityOf(hold);
+  if (!entity) return false;
+  const uint64_t paragraph = entity->indexForParagraphWithBlockID(blockID);
+  return paragraph != LXReaderQorNotFound && entity->isFormulaParagraphAtIndex(paragraph);
+}
+
 // --- Pages
 
 bool LXReaderContext::_getBlockIDForParagraphOfLineForPageAtIndex(bool first, uint64_t* blockID,

@@ -102,6 +102,21 @@ const Case kCases[] = {
          paragraphEnd()},
     {"a closing bracket before another loses its trailing half", u"\u300D\u300D", aligned(kTextAlignmentLeft),
      Lines{"P 1000", "B 0+1 w10 a1", "P 1000", "B 1+1 w20"} + ragged() + paragraphEnd()},
+    // Pairs of closing brackets and stops: the first mark gives up only a
+    // blank half; a bracket its face centres (U+FF09 here) has none, and keeps
+    // its width so that the mark after it stands apart.
+    {"a closing bracket before a full stop loses its trailing half", u"\u300D\u3002", aligned(kTextAlignmentLeft),
+     Lines{"P 1000", "B 0+1 w10 a1", "P 1000", "B 1+1 w20"} + ragged() + paragraphEnd()},
+    {"a closing bracket before a comma loses its trailing half", u"\u300D\uFF0C", aligned(kTextAlignmentLeft),
+     Lines{"P 1000", "B 0+1 w10 a1", "P 1000", "B 1+1 w20"} + ragged() + paragraphEnd()},
+    {"a centred closing bracket before a full stop keeps its width", u"\uFF09\u3002", aligned(kTextAlignmentLeft),
+     Lines{"P 1000", "B 0+1 w20", "P 1000", "B 1+1 w20"} + ragged() + paragraphEnd()},
+    {"a centred closing bracket before a comma keeps its width", u"\uFF09\uFF0C", aligned(kTextAlignmentLeft),
+     Lines{"P 1000", "B 0+1 w20", "P 1000", "B 1+1 w20"} + ragged() + paragraphEnd()},
+    {"a centred closing bracket before another keeps its width", u"\uFF09\u300D", aligned(kTextAlignmentLeft),
+     Lines{"P 1000", "B 0+1 w20", "P 1000", "B 1+1 w20"} + ragged() + paragraphEnd()},
+    {"a closing bracket before a centred one loses its trailing half", u"\u300D\uFF09", aligned(kTextAlignmentLeft),
+     Lines{"P 1000", "B 0+1 w10 a1", "P 1000", "B 1+1 w20"} + ragged() + paragraphEnd()},
     {"a narrow closing quote after an ideograph is doubled", u"\u4E2D\u201D", aligned(kTextAlignmentLeft),
      Lines{"G w0 +5 +0", "P 0", "P 1000", "G w0 -5 +0", "B 0+1 w20", "P 1000", "B 1+1 w16 a2", "P 1000"} +
          paragraphEnd()},

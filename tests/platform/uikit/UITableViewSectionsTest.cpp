@@ -136,6 +136,30 @@ TEST_F(UITableViewSectionsTest, TitledHeadersShowAndStickToTheTop) {
   EXPECT_NE(table->headerViewForSection(0), nullptr);
 }
 
+// A reload may put other rows in every section (a notes screen's other tab):
+// each shown header and footer is asked for again, none kept from before.
+TEST_F(UITableViewSectionsTest, AReloadAsksForEveryHeaderAndFooterAgain) {
+  auto table = makeTable(UITableViewStylePlain);
+  table->layoutIfNeeded();
+  auto title = [&](UIView* view) {
+    auto* titled = dynamic_cast<UITableViewHeaderFooterView*>(view);
+    return titled ? titled->textLabel()->text() : std::string("(none)");
+  };
+  ASSERT_EQ(title(table->headerViewForSection(0)), "Alpha");
+  ASSERT_EQ(title(table->footerViewForSection(2)), "The end");
+  source->headers = {"Chapter Two", "Chapter Three", "Gamma"};
+  source->footers = {"", "", "Later"};
+  table->reloadData();
+  EXPECT_EQ(title(table->headerViewForSection(0)), "Chapter Two");
+  EXPECT_EQ(title(table->headerViewForSection(1)), "Chapter Three");
+  EXPECT_EQ(title(table->footerViewForSection(2)), "Later");
+  // A section that lost its title shows no header at all.
+  source->headers = {"", "Chapter Three", "Gamma"};
+  table->reloadData();
+  EXPECT_EQ(table->headerViewForSection(0), nullptr);
+  EXPECT_EQ(title(table->headerViewForSection(1)), "Chapter Three");
+}
+
 TEST_F(UITableViewSectionsTest, SeparatorsUnderEveryRowButASectionsLast) {
   auto table = makeTable(UITableViewStylePlain);
   table->setSeparatorInset({0, 20, 0, 10});

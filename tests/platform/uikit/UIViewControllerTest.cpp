@@ -1,5 +1,6 @@
 #include "platform/uikit/UIViewController.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -387,6 +388,39 @@ TEST_F(UIViewControllerTest, ChildrenSwapWithTransitionFromViewController) {
                                               "first viewDidDisappear", "second viewDidAppear"}));
   EXPECT_TRUE(finished.value_or(false));
   EXPECT_EQ(first->view()->superview(), nullptr);
+}
+
+// A stack put in while its parent comes back from under a full-screen sheet
+// (a sign-up page closing as the app's tabs are built) appears with the
+// parent, and so do the screens pushed on it later.
+TEST_F(UIViewControllerTest, AChildAddedWhileItsParentReappearsAppearsWithIt) {
+  auto parent = std::make_shared<Screen>("parent");
+  Ref<UIWindow> window = show(parent);
+  auto sheet = std::make_shared<Screen>("sheet");
+  parent->presentViewController(sheet, false);
+  settle();
+  take();
+  sheet->dismissViewControllerAnimated(true);
+  ASSERT_TRUE(parent->isAppearing());
+  auto first = std::make_shared<Screen>("first");
+  auto stack = UINavigationController::createWithRootViewController(first);
+  parent->addChildViewController(stack);
+  parent->view()->addSubview(stack->view());
+  stack->didMoveToParentViewController(parent.get());
+  settle();
+  const std::vector<std::string> shown = take();
+  auto position = [&](const std::string& line) { return std::find(shown.begin(), shown.end(), line) - shown.begin(); };
+  ASSERT_EQ(std::count(shown.begin(), shown.end(), "first viewWillAppear"), 1) << ::testing::PrintToString(shown);
+  ASSERT_EQ(std::count(shown.begin(), shown.end(), "first viewDidAppear"), 1) << ::testing::PrintToString(shown);
+  EXPECT_LT(position("parent viewWillAppear"), position("first viewWillAppear"));
+  EXPECT_LT(position("parent viewDidAppear"), position("first viewDidAppear"));
+  EXPECT_TRUE(stack->isAppeared());
+  auto second = std::make_shared<Screen>("second");
+  stack->pushViewController(second, true);
+  settle();
+  EXPECT_EQ(take(), (std::vector<std::string>{"first viewWillDisappear", "second will-be-presented",
+                                              "second viewWillAppear", "first viewDidDisappear",
+                                              "second was-presented", "second viewDidAppear"}));
 }
 
 TEST_F(UIViewControllerTest, NavigationStackAndDelegateAnimators) {

@@ -27,6 +27,7 @@
 #include "platform/net/NSJSONSerialization.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UIReferenceLibraryViewController.h"
+#include "reader/core/chapter/LXReaderQorPlaceholderChapter.h"
 #include "reader/screen/LXExtendedReaderHost.h"
 #include "reader/screen/LXExtendedReaderSharing.h"
 #include "reader/screen/LXNotesScreen.h"
@@ -39,6 +40,7 @@
 #include "ui/alerts/LXStorageFaultBar.h"
 #include "tests/data/SignedInFixture.h"
 #include "tests/support/FaultySQLiteStorage.h"
+#include "tests/support/ScopedCalendar.h"
 
 namespace fs = std::filesystem;
 
@@ -149,7 +151,7 @@ class ExtendedReaderTest : public SignedInTest {
     return reader()->blockIDForParagraphAtIndex(paragraph, chapter);
   }
 
-  // A row of another device, `age` seconds older than now (negative: newer).
+  // A row of another device, `age` seconds older than the calendar's now (negative: newer).
   Ref<LXProgress> remoteRow(int64_t package, int64_t paragraph, int64_t offset, double age) {
     Ref<LXProgress> row = LXProgress::progressWithNewID();
     row->setWorksID(kWorks);
@@ -159,7 +161,7 @@ class ExtendedReaderTest : public SignedInTest {
     row->setDeviceType(1);
     row->setDeviceID("other-device");
     row->setSynced(true);
-    row->setUpdateTime(Date(Clock::currentTime() - age));
+    row->setUpdateTime(Date(Date::now().timeIntervalSince1970() - age));
     EXPECT_EQ(DBDatabase::shared().save(row), DBResultSucceeded);
     return row;
   }
@@ -355,6 +357,63 @@ TEST_F(ExtendedReaderTest, OffersAnotherDevicesNewerPositionOnAnotherPage) {
   EXPECT_EQ(controller->progressManager()->currentProgress()->packageID(), 1003);
 }
 
+// A copy taken as a gift: the server's manifest names its giver and message,
+// and the book opens on the message page, which stands before the text.
+TEST_F(ExtendedReaderTest, ATakenGiftOpensOnItsMessagePage) {
+  auto call = [&](const std::string& path, const Value& parameters) {
+    std::optional<Value> answer;
+    bool done = false;
+    context->apiSession()->POST(
+        path, parameters,
+        [&](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
+          answer = reply;
+          done = true;
+        },
+        [&](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) { done = true; });
+    EXPECT_TRUE(pumpMainUntil([&] { return done; }));
+    return answer.value_or(Value());
+  };
+  const Value pack = call("credit/purchase_gift", Value::dictionary({{"works_id", "1"},
+                                                                     {"quantity", 1},
+                                                                     {"event_id", "7"},
+                                                                     {"message", "Read the garden first"}}));
+  const std::string* hash = pack["hash_code"].stringIf();
+  ASSERT_TRUE(hash) << pack.description();
+  ASSERT_NO_FATAL_FAILURE(signIn("second", "fixture-pass-2"));
+  ASSERT_TRUE(call("gifts/" + *hash + "/take", Value::Dictionary{}).isDictionary());
+  ASSERT_NO_FATAL_FAILURE(download());
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_TRUE(reader()->publication()->isGiftedPublication());
+  EXPECT_EQ(reader()->publication()->publicationGiftSender(), "reader");
+  EXPECT_EQ(reader()->publication()->publicationGiftMessage(), "Read the garden first");
+  EXPECT_EQ(chapterOnScreen(), 1u);
+  EXPECT_TRUE(LXReaderQorChapterIsEqual(reader()->chapterAtIndex(1).get(),
+                                        LXReaderQorChapter::giftMessagePlaceholderChapter().get()));
+}
+
+// This device saved its place in chapter 1 after the app's clock had run
+// three days ahead of the calendar (a script's waits); another device read on
+// to chapter 3 a minute later by the calendar. Both are stamped by the
+// calendar, so the other device's is the newer one, and it is offered.
+TEST_F(ExtendedReaderTest, TheNewestPositionWinsHoweverFarThisDevicesClockRan) {
+  // The app's clock starts at the calendar's time, as `qor app` starts it.
+  ScopedCalendar calendar(clock->now());
+  Ref<LXExtendedReaderContext> probe = LXExtendedReaderContext::contextWithWorksID(kWorks);
+  ASSERT_TRUE(LXReaderContext::buildCacheForPublication(probe->publication()));
+  const auto first = static_cast<int64_t>(probe->blockIDForParagraphAtIndex(0, 1));
+  const auto third = static_cast<int64_t>(probe->blockIDForParagraphAtIndex(0, 3));
+  clock->advance(3 * 86400);
+  ASSERT_TRUE(currentRow(1001, first, 0));
+  calendar.advance(60);
+  remoteRow(1003, third, 0, 0);
+  ASSERT_NO_FATAL_FAILURE(open());
+  EXPECT_EQ(chapterOnScreen(), 1u);
+  ASSERT_TRUE(controller->progressAlertController());
+  EXPECT_EQ(controller->progressAlertController()->title().rfind("You have already read to page ", 0), 0u);
+  // The bar stands over the page's first lines on a ground of its own.
+  EXPECT_EQ(controller->progressAlertController()->alertView()->backgroundColor()->alpha(), 1.0);
+}
+
 // This device read to chapter 3; another device's position in the database
 // when the book opens, newer or older, on another page or the same.
 struct RemotePositionCase {
@@ -371,12 +430,13 @@ class ExtendedReaderRemotePositionTest : public ExtendedReaderTest,
 
 TEST_P(ExtendedReaderRemotePositionTest, IsOfferedOnlyWhenNewerAndOnAnotherPage) {
   const RemotePositionCase& c = GetParam();
+  ScopedCalendar calendar(Date::now().timeIntervalSince1970());
   Ref<LXExtendedReaderContext> probe = LXExtendedReaderContext::contextWithWorksID(kWorks);
   ASSERT_TRUE(LXReaderContext::buildCacheForPublication(probe->publication()));
   const auto first = static_cast<int64_t>(probe->blockIDForParagraphAtIndex(0, 1));
   const auto third = static_cast<int64_t>(probe->blockIDForParagraphAtIndex(0, 3));
   ASSERT_TRUE(currentRow(1003, third, 0));
-  // The remote row's time is relative to now; this device's is stamped now too.
+  // The remote row's time is relative to the calendar's now; this device's is stamped now too.
   remoteRow(c.onTheSamePage ? 1003 : 1001, c.onTheSamePage ? third : first, 0, c.remoteAge);
   ASSERT_NO_FATAL_FAILURE(open());
   EXPECT_EQ(chapterOnScreen(), 3u);

@@ -7,7 +7,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <regex>
@@ -17,7 +16,7 @@
 #include "platform/foundation/Data.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
 #include "platform/foundation/Base64.h"
-#include "platform/foundation/DateCalendar.h"
+#include "tests/support/ScopedCalendar.h"
 #include "foundation/DisplayNameText.h"
 #include "foundation/ZKISO8601DateFormatting.h"
 #include "foundation/ZKStringUtilities.h"
@@ -1409,9 +1408,6 @@ TEST_F(PublisherServerTest, EveryCartLineIsAWorksAndABatchPurchaseMakesWhatItSol
 // Works 4 is on promotion at 3.00 from 2026-03-01 until 2026-03-08 (+0800),
 // else 6.00: on each day the profile, the cart, the bill and the purchase agree.
 TEST_F(PublisherServerTest, OnePriceRuleServesTheProfileTheCartTheBillAndThePurchase) {
-  // Read by the server's threads: a server still answering the day before
-  // may read it while the next day is set.
-  static std::atomic<double> today{0};
   struct Day {
     const char* date;
     uint64_t price;
@@ -1424,13 +1420,12 @@ TEST_F(PublisherServerTest, OnePriceRuleServesTheProfileTheCartTheBillAndThePurc
       {"2026-03-07T16:00:00+0000", 600, false},  // it has ended
       {"2026-12-16T12:00:00+0000", 600, false},
   };
-  struct CalendarReset {
-    ~CalendarReset() { date_calendar::set(nullptr); }
-  } reset;
-  date_calendar::set([] { return today.load(); });
+  // Read by the server's threads too: a server still answering the day before
+  // may read it while the next day is set.
+  ScopedCalendar calendar(0);
   for (const Day& day : days) {
     SCOPED_TRACE(day.date);
-    today = zk_dateByParsingISO8601Representation(day.date)->timeIntervalSince1970();
+    calendar.set(zk_dateByParsingISO8601Representation(day.date)->timeIntervalSince1970());
     // A server of its own each day, where nobody owns works 4 yet.
     server.reset();
     SetUp();
@@ -1654,6 +1649,64 @@ TEST_F(PublisherGiftTest, ARecipientTakesOneCopyWhichTheGiverSeesAmongTheTakers)
   EXPECT_EQ(json(takers->body).at(0)["receiver"]["name"], Value("second"));
   EXPECT_TRUE(json(takers->body).at(0)["receive_time"].isString());
   EXPECT_EQ(get("/api/v2/gifts?pack_id=" + id, second)->status, 404) << "the takers are the giver's to see";
+}
+
+// A reader who owns the works hears so on the gift's page at once, which
+// offers no take that would only be refused.
+TEST_F(PublisherGiftTest, AnOwnerIsOfferedNoTake) {
+  const std::string reader = signIn()["access_token"].string();
+  const std::string second = signIn("second", "fixture-pass-2")["access_token"].string();
+  const std::string hash = buyPack(reader, 2)["hash_code"].string();
+  ASSERT_FALSE(hash.empty());
+  const Value before = json(get("/api/v2/gifts/" + hash, second)->body);
+  EXPECT_EQ(before["can_take"], Value(true));
+  EXPECT_EQ(before["has_owned"], Value(false));
+  server->addPurchase(1002, 4);
+  const Value owner = json(get("/api/v2/gifts/" + hash, second)->body);
+  EXPECT_EQ(owner["can_take"], Value(false));
+  EXPECT_EQ(owner["has_owned"], Value(true));
+  EXPECT_EQ(owner["taken"], Value(false));
+  auto refused = take(hash, second);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 400);
+  EXPECT_EQ(json(refused->body)["message"], Value("This book is in your library already: leave the copy to a friend"));
+}
+
+// The copy a reader took carries its giver and message in its manifest, the
+// reader's gift page; nobody else's manifest of the works does.
+TEST_F(PublisherGiftTest, ATakenGiftsManifestNamesItsGiverAndMessage) {
+  const std::string reader = signIn()["access_token"].string();
+  const std::string second = signIn("second", "fixture-pass-2")["access_token"].string();
+  const std::string buyer = signIn("newreader", "fixture-pass-5")["access_token"].string();
+  const std::string hash = buyPack(reader, 1)["hash_code"].string();
+  ASSERT_FALSE(hash.empty());
+  auto taken = take(hash, second);
+  ASSERT_TRUE(taken);
+  ASSERT_EQ(taken->status, 200) << taken->body;
+  server->addPurchase(1005, 4);
+  // The giver changes the pack's message after the copy was taken: the copy keeps the one it came with.
+  auto changed = client->Put("/api/v2/gifts/packs/" + hash, {{"Authorization", "Bearer " + reader}},
+                             R"({"message": "Later words"})", "application/json");
+  ASSERT_TRUE(changed);
+  ASSERT_EQ(changed->status, 200) << changed->body;
+  struct Case {
+    const char* who;
+    const std::string& access;
+    Value gift;
+  } cases[] = {
+      {"the recipient", second, Value::dictionary({{"from", "reader"}, {"note", "Enjoy"}})},
+      {"a buyer", buyer, Value()},
+      {"the giver, who owns none", reader, Value()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    auto manifest = postAs(*client, "/api/v2/works/4/manifest", c.access, R"({"format": "json", "version": 3})");
+    ASSERT_TRUE(manifest);
+    ASSERT_EQ(manifest->status, 200) << manifest->body;
+    const Value answered = json(manifest->body);
+    const Value* gift = answered.find("gift");
+    EXPECT_EQ(gift ? *gift : Value(), c.gift) << manifest->body;
+  }
 }
 
 // Whatever way a works becomes the reader's, it leaves their cart: the cart

@@ -3,17 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "foundation/ZKISO8601DateFormatting.h"
-#include "platform/foundation/DateCalendar.h"
+#include "tests/support/ScopedCalendar.h"
 
 namespace {
 
 // The server prices a works as the app does (LXJSONWorks::currentPriceInCents):
 // a promotion applies only from a begin time it gives.
 TEST(WorksPriceTest, APromotionAppliesOnlyBetweenItsBeginAndItsEnd) {
-  struct CalendarReset {
-    ~CalendarReset() { date_calendar::set(nullptr); }
-  } reset;
-  date_calendar::set([] { return zk_dateByParsingISO8601Representation("2026-03-05T12:00:00+0000")->timeIntervalSince1970(); });
+  ScopedCalendar calendar(zk_dateByParsingISO8601Representation("2026-03-05T12:00:00+0000")->timeIntervalSince1970());
   struct Case {
     const char* what;
     Value promotion;
