@@ -131,10 +131,10 @@ void LXGiftViewController::takeGift() {
         auto self = weak.lock();
         if (!self) return;
         self->taking_ = false;
-        if (!reply.isDictionary()) return LXSimpleProgressHUD::showErrorWithStatus(kTakeFailedText, self->themeStyle());
+        if (!reply.isDictionary()) return LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString(kTakeFailedText), self->themeStyle());
         self->giftInfo_ = reply;
         self->evaluate(pageCall("renderGift", reply));
-        LXSimpleProgressHUD::showSuccessWithStatus(kTakenText, self->themeStyle());
+        LXSimpleProgressHUD::showSuccessWithStatus(lx_localizedString(kTakenText), self->themeStyle());
         // The copy is the reader's now: the library and Mine count it.
         const Value& works = reply["works"].isDictionary() ? reply["works"]["id"] : Value();
         if (works.isNumber())
@@ -147,7 +147,7 @@ void LXGiftViewController::takeGift() {
         self->taking_ = false;
         // The server says why (taken already, none left, the giver's own).
         const std::string* message = reply.isDictionary() ? reply["message"].stringIf() : nullptr;
-        LXSimpleProgressHUD::showErrorWithStatus(message && !message->empty() ? *message : kTakeFailedText,
+        LXSimpleProgressHUD::showErrorWithStatus(message && !message->empty() ? *message : lx_localizedString(kTakeFailedText),
                                                  self->themeStyle());
       });
 }

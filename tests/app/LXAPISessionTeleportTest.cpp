@@ -489,10 +489,11 @@ TEST_F(LXAPISessionTeleportTest, APurchaseWhoseAnswerWasLostIsSettledByTheServer
       for (const auto& request : server->requests())
         if (request.method == "POST" && request.path == lost.path) ++sent;
       EXPECT_EQ(sent, 1u);
-      if (road.announced)
+      if (road.announced) {
         EXPECT_EQ(std::count_if(posted.begin(), posted.end(),
                                 [&](const Posted& note) { return note.name == road.announced; }),
                   charged ? 1 : 0);
+      }
     }
   }
 }

@@ -485,9 +485,9 @@ TEST_F(LXDownloadOperationTest, ARunTheStorageFailsKeepsTheRefusal) {
       gone.body = "{}";
       server->scriptReply(gone);
     }
-    if (c.readOnly) ASSERT_TRUE(disk.setReadOnly(true));
+    if (c.readOnly) { ASSERT_TRUE(disk.setReadOnly(true)); }
     auto operation = run(7);
-    if (c.readOnly) ASSERT_TRUE(disk.setReadOnly(false));
+    if (c.readOnly) { ASSERT_TRUE(disk.setReadOnly(false)); }
     ASSERT_TRUE(operation);
     EXPECT_TRUE(operation->isFailed());
     EXPECT_EQ(operation->storageFault(), c.cause);

@@ -938,7 +938,7 @@ TEST_F(LXPurchaseViewControllerTest, APurchaseWhoseAnswerIsLostAfterTheChargeIsT
       // A tap on Pay meanwhile pays nothing.
       sheet->didClickToolbarConfirmationButton();
       ASSERT_TRUE(pumpUntil([&] { return !recorder->events.empty(); }, kCap)) << barsShown();
-      if (c.told) ASSERT_TRUE(pumpUntil([&] { return bars.shows(c.told); }, kCap)) << barsShown();
+      if (c.told) { ASSERT_TRUE(pumpUntil([&] { return bars.shows(c.told); }, kCap)) << barsShown(); }
       pumpMainUntilIdle();
       EXPECT_EQ(recorder->events, std::vector<std::string>{"finish"});
       EXPECT_FALSE(bars.shows("The purchase failed")) << barsShown();
