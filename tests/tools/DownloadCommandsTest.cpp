@@ -206,6 +206,8 @@ struct OwningWay {
   uint64_t userID;
   uint64_t worksID;
   const char* title;
+  // The chapter of the text: a gifted copy has its message page before it.
+  const char* textChapter = "01";
 };
 
 class OwnedWorksDownloadTest : public DownloadCommandsTest, public ::testing::WithParamInterface<OwningWay> {
@@ -262,9 +264,9 @@ TEST_P(OwnedWorksDownloadTest, DownloadsToTheShelfAndOpensUnderItsOwnTitle) {
   // book's beginning and end, typeset into pages.
   const std::string pages = dir_.file("pages-" + id);
   output = qor("render " + worksDirectory(owned.worksID, owned.userID) + " " + pages);
-  EXPECT_NE(output.find("chapter 01: "), std::string::npos) << output;
+  EXPECT_NE(output.find(std::string("chapter ") + owned.textChapter + ": "), std::string::npos) << output;
   EXPECT_EQ(output.find("malformed"), std::string::npos) << output;
-  EXPECT_TRUE(fs::exists(pages + "/c01-p001.png")) << output;
+  EXPECT_TRUE(fs::exists(pages + "/c" + owned.textChapter + "-p001.png")) << output;
   // What another reader owns is not on this shelf.
   if (owned.userID != kUserID) {
     EXPECT_EQ(qor("shelf list").find("9701"), std::string::npos);
@@ -276,7 +278,7 @@ const OwningWay kOwningWays[] = {
      "The Lighthouse Keeper's Almanac"},
     {"a works bought on its own", &OwnedWorksDownloadTest::buyOnItsOwn, OwnedWorksDownloadTest::kUserID, 3002,
      "Tale of the Harbour 2"},
-    {"a copy of a gift pack", &OwnedWorksDownloadTest::takeACopyOfAGiftPack, 1002, 4, "A Priced Novel"},
+    {"a copy of a gift pack", &OwnedWorksDownloadTest::takeACopyOfAGiftPack, 1002, 4, "A Priced Novel", "02"},
 };
 INSTANTIATE_TEST_SUITE_P(EveryOwnedWorks, OwnedWorksDownloadTest, ::testing::ValuesIn(kOwningWays),
                          [](const auto& info) { return testNameOf(info.param.how); });
