@@ -345,7 +345,7 @@ void LXSettingsViewController::lx_purge() {
   Weak<LXSettingsViewController> weak = weakSelfAs<LXSettingsViewController>();
   auto alert = UIAlertController::alertControllerWithTitle(
       lx_localizedString("Confirm to clean user data?"),
-      lx_localizedString("All local works, progress, bookmarks and underlines will be removed."),
+      lx_cleanUpConfirmationMessage(LXAppContext::sharedContext()->unsentRows()),
       UIAlertControllerStyleAlert);
   alert->addAction(UIAlertAction::actionWithTitle(lx_localizedString("Confirm to clean up"), UIAlertActionStyleDefault,
                                                   [weak](UIAlertAction&) {

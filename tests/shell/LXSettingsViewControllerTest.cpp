@@ -118,7 +118,7 @@ class LXSettingsViewControllerTest : public ShellTest {
     for (const auto& action : alert->actions())
       if (action->title() == title) {
         alert->dismissViewControllerAnimated(false, nullptr);
-        action->handler()(*action);
+        if (action->handler()) action->handler()(*action);
         settle();
         return;
       }
@@ -431,6 +431,45 @@ TEST_F(LXSettingsViewControllerTest, LogoutNamesWhatIsNotYetSavedToTheAccount) {
     EXPECT_EQ(context->userID(), 0u);
     EXPECT_TRUE(fs::exists(documentsDirectory() + "/unsent/1001.sqlite"));
     fs::remove(documentsDirectory() + "/unsent/1001.sqlite");
+  }
+}
+
+// The clean-up removes what the server holds a copy of; what it has not taken
+// yet stays, and the question says how much of it there is.
+TEST_F(LXSettingsViewControllerTest, CleanUpNamesWhatIsNotYetSavedToTheAccountAndKeepsIt) {
+  const struct {
+    const char* language;
+    const char* message;
+  } cases[] = {
+      {"en_US.UTF-8",
+       "All local works, progress, bookmarks and underlines will be removed.\nNot yet saved to your account: notes 1, "
+       "bookmarks 1, reading positions 0. They stay on this device and are sent as before."},
+      {"zh_CN.UTF-8", "本机的作品、阅读进度、书签和划线都将被删除。\n尚未保存到账户：笔记 1，书签 1，阅读位置 0。它们会留在本设备上，照常发送。"},
+  };
+  signInWithType(LXUser::kTypeAccount, LXUserLoginMethodPassword);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    ScopedMainBundleLanguage language(c.language);
+    show();
+    tap(find(lx_localizedString("Clean up local data")));
+    auto alert = std::dynamic_pointer_cast<UIAlertController>(screen->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), lx_localizedString("All local works, progress, bookmarks and underlines will be removed."))
+        << "nothing unsent, nothing more to say";
+    answerAlert(lx_localizedString("Cancel"));
+    ASSERT_TRUE(LXLocalAnnotationManager::managerWithWorksID(1)->createNoteWithPackageID(1001, 111, 1, 111, 5, "one", 0));
+    ASSERT_TRUE(LXLocalBookmarkManager::managerWithWorksID(1)->createBookmarkWithPackageID(1001, 111, 7));
+    tap(find(lx_localizedString("Clean up local data")));
+    alert = std::dynamic_pointer_cast<UIAlertController>(screen->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), c.message);
+    answerAlert(lx_localizedString("Confirm to clean up"));
+    const LXUnsentRowCounts kept = context->unsentRows();
+    EXPECT_EQ(kept.notes, 1);
+    EXPECT_EQ(kept.bookmarks, 1);
+    EXPECT_EQ(context->userID(), 1001u);
+    // Gone for the next round.
+    ASSERT_EQ(context->purgeUserData(true), StorageFault::none);
   }
 }
 

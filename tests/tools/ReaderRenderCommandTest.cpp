@@ -183,3 +183,35 @@ TEST(ReaderRenderCommand, AChapterThatSetsNothingIsOneBlankPage) {
     EXPECT_TRUE(fs::exists(out + "/c03-p001.png"));
   }
 }
+
+// A paragraph past the layout file's 16-bit offsets reads from a layout held in
+// memory: each run says the layout was not stored, draws every page, and
+// succeeds, as the chapter is fine, only too long to keep.
+TEST(ReaderRenderCommand, ALayoutTooLongForTheLayoutFileIsNotCalledKept) {
+  ScopedAppHome home;
+  TempDir dir;
+  const std::string book = dir.file("book");
+  fs::create_directories(book);
+  for (const char* name : {"manifest", "1001", "1003"})
+    fs::copy_file(sourceDir() + "/resources/sample/book/" + name, book + "/" + name);
+  std::string text;
+  while (text.size() < 70000) text += "the harbour boats came in before light ";
+  writeTextFile(dir.file("content"), R"([{"type": "paragraph", "id": 200, "data": {"text": ")" + text + R"("}}])");
+  ASSERT_EQ(runCommand("cd " + dir.path() + " && zip -q 1002.zip content && mv 1002.zip " + book + "/1002"), 0);
+
+  for (const char* round : {"first", "second"}) {
+    const std::string out = dir.file(std::string("out-") + round);
+    std::string printed;
+    ASSERT_EQ(runCommand(qorExecutable() + " render " + book + " " + out + " 2>/dev/null", &printed), 0) << printed;
+    static const std::regex line(R"(chapter 02: (\d+) pages, cache built, layout too long to store\n)");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(printed, match, line)) << round << "\n" << printed;
+    const int pages = std::stoi(match[1]);
+    EXPECT_GT(pages, 10);
+    char last[32];
+    std::snprintf(last, sizeof last, "/c02-p%03d.png", pages);
+    EXPECT_TRUE(fs::exists(out + last)) << last;
+    // The chapters that fit are kept the second time.
+    if (std::string(round) == "second") EXPECT_NE(printed.find("chapter 01: 4 pages, cache kept"), std::string::npos);
+  }
+}

@@ -227,10 +227,15 @@ int run(const QorArguments& args) {
     const bool held = !readyBefore[i] && !refusal.empty();
     unwritten = unwritten || held;
     const uint64_t missing = drawables[i].size() - written;
+    // A layout too long for the layout file reads from memory: the cache is built
+    // but its layout is made again by every run.
+    const char* cache = readyBefore[i] ? "kept"
+                        : held         ? "not written"
+                        : context->isLayoutOfChapterHeldInMemory(i) ? "built, layout too long to store"
+                                                                    : "built";
     std::printf("chapter %02llu: %s%s, cache %s\n", static_cast<unsigned long long>(i),
                 qorCount(drawables[i].size(), "page").c_str(),
-                missing ? (" (" + std::to_string(missing) + " not written)").c_str() : "",
-                readyBefore[i] ? "kept" : held ? "not written" : "built");
+                missing ? (" (" + std::to_string(missing) + " not written)").c_str() : "", cache);
     for (const auto& drawable : drawables[i]) undrawn += !drawable->done();
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -6,14 +6,31 @@
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/alerts/LXStorageFaultBar.h"
 
+namespace {
+
+// The counts of the unsent rows filled into a sentence naming notes, bookmarks and positions.
+std::string unsentRowsSentence(const LXUnsentRowCounts& unsent, const char* sentence) {
+  auto count = [](int64_t value) { return std::to_string(value > 0 ? value : 0); };
+  return lx_filledFormat(lx_localizedString(sentence),
+                         {count(unsent.notes), count(unsent.bookmarks), count(unsent.positions)});
+}
+
+}  // namespace
+
 std::string lx_signOutConfirmationMessage(const LXUnsentRowCounts& unsent) {
   const std::string cleared = lx_localizedString("All downloaded contents will be cleared.");
   if (!unsent.any()) return cleared;
-  auto count = [](int64_t value) { return std::to_string(value > 0 ? value : 0); };
-  return lx_filledFormat(lx_localizedString("Not yet saved to your account: notes %@, bookmarks %@, reading positions "
-                                            "%@. They stay on this device and are sent when you sign in again."),
-                         {count(unsent.notes), count(unsent.bookmarks), count(unsent.positions)}) +
+  return unsentRowsSentence(unsent, "Not yet saved to your account: notes %@, bookmarks %@, reading positions %@. "
+                                    "They stay on this device and are sent when you sign in again.") +
          "\n" + cleared;
+}
+
+std::string lx_cleanUpConfirmationMessage(const LXUnsentRowCounts& unsent) {
+  const std::string removed = lx_localizedString("All local works, progress, bookmarks and underlines will be removed.");
+  if (!unsent.any()) return removed;
+  return removed + "\n" +
+         unsentRowsSentence(unsent, "Not yet saved to your account: notes %@, bookmarks %@, reading positions %@. "
+                                    "They stay on this device and are sent as before.");
 }
 
 Ref<UIAlertController> lx_signOutConfirmation(const Ref<LXAppContext>& context, std::function<void()> confirmed) {

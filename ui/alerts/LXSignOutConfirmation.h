@@ -15,6 +15,9 @@
 inline constexpr double kLXSignOutSyncTimeout = 10;
 
 std::string lx_signOutConfirmationMessage(const LXUnsentRowCounts& unsent);
+// The clean-up's question: everything local goes but, when there are some,
+// the notes, bookmarks and positions the server has not taken, which stay.
+std::string lx_cleanUpConfirmationMessage(const LXUnsentRowCounts& unsent);
 // "Confirm to logout?" with "Logout" (runs `confirmed`) and "Cancel".
 Ref<UIAlertController> lx_signOutConfirmation(const Ref<LXAppContext>& context, std::function<void()> confirmed);
 // Sends what the server lacks first (at most `seconds`, under a HUD in

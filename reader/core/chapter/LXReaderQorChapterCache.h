@@ -65,6 +65,10 @@ class LXReaderQorChapterCache : public NSObject,
   // with the directory left unstamped the next run builds the cache again. An
   // eviction drops it.
   bool isHeldInMemory();
+  // Whether the current content style's layout lives only in this process: the
+  // layout file could not hold it (a chapter past the file's fields) or could not
+  // be written. The next run lays the chapter out again.
+  bool isLayoutHeldInMemory();
   // The main entity, loaded on first use; nullptr (logged) when it cannot be.
   Ref<VXEntity> entity();
   // The sub-entities, opened on each call and not kept.

@@ -162,6 +162,12 @@ bool dropDamagedLayoutFile(const std::string& directory, const _LXVXLayoutEngine
 
 void LXReaderQorChapterCache::forgetMemoryLayouts(const std::string& directory) { MemoryLayouts::shared().forget(directory); }
 
+bool LXReaderQorChapterCache::isLayoutHeldInMemory() {
+  Ref<_LXVXLayoutEngine> engine = layoutEngine();
+  std::optional<std::string> directory = cacheDirectory();
+  return engine && directory && MemoryLayouts::shared().find(MemoryLayouts::key(*directory, *engine)) == engine;
+}
+
 Ref<_LXVXLayoutEngine> LXReaderQorChapterCache::layoutEngine() {
   std::lock_guard lock(mutex_);
   if (layoutEngine_ && layoutEngine_->isValid()) return layoutEngine_;

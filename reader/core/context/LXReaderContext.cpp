@@ -153,6 +153,13 @@ LXReaderContextChapterStatus LXReaderContext::statusForChapterAtIndex(uint64_t i
   return _statusForChapterAtIndex(index, nullptr);
 }
 
+bool LXReaderContext::isLayoutOfChapterHeldInMemory(uint64_t index) {
+  StyleBracket bracket(*styleManager_);
+  ChapterHold hold;
+  return _statusForChapterAtIndex(index, &hold) == LXReaderContextChapterStatusReady && hold.cache &&
+         hold.cache->isLayoutHeldInMemory();
+}
+
 LXReaderContextChapterStatus LXReaderContext::_statusForChapterAtIndex(uint64_t index, ChapterHold* hold,
                                                                       Ref<LXReaderQorChapter> chapter) {
   std::optional<LXReaderContextChapterStatus> stored;

@@ -122,6 +122,9 @@ class LXReaderContext : public NSObject {
   // Stops the process when the publication has no chapter there.
   Ref<LXReaderQorChapter> chapterAtIndex(uint64_t index);
   LXReaderContextChapterStatus statusForChapterAtIndex(uint64_t index);
+  // A ready chapter whose layout at the current style is held only in memory
+  // (see LXReaderQorChapterCache::isLayoutHeldInMemory).
+  bool isLayoutOfChapterHeldInMemory(uint64_t index);
 
   // --- Page counts. Placeholder and malformed chapters count one page.
   uint64_t numberOfPagesInChapter(uint64_t index);
