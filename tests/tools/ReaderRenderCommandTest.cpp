@@ -39,6 +39,18 @@ RenderRun renderSample(const std::string& out, const std::string& options = "") 
   return run;
 }
 
+// The sample book in DIR/book with its second chapter's package made of CONTENT;
+// "" when the package could not be made.
+std::string sampleWithSecondChapter(const TempDir& dir, const std::string& content) {
+  const std::string book = dir.file("book");
+  fs::create_directories(book);
+  for (const char* name : {"manifest", "1001", "1003"})
+    fs::copy_file(sourceDir() + "/resources/sample/book/" + name, book + "/" + name);
+  writeTextFile(dir.file("content"), content);
+  if (runCommand("cd " + dir.path() + " && zip -q 1002.zip content && mv 1002.zip " + book + "/1002") != 0) return "";
+  return book;
+}
+
 std::set<std::string> fileNamesIn(const std::string& dir) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
@@ -156,12 +168,8 @@ TEST(ReaderRenderCommand, RefusesBadArgumentsAndReportsAMalformedChapter) {
 TEST(ReaderRenderCommand, AChapterThatSetsNothingIsOneBlankPage) {
   ScopedAppHome home;
   TempDir dir;
-  const std::string book = dir.file("book");
-  fs::create_directories(book);
-  for (const char* name : {"manifest", "1001", "1003"})
-    fs::copy_file(sourceDir() + "/resources/sample/book/" + name, book + "/" + name);
-  writeTextFile(dir.file("content"), R"([{"type": "paragraph", "id": 200, "data": {"text": ""}}])");
-  ASSERT_EQ(runCommand("cd " + dir.path() + " && zip -q 1002.zip content && mv 1002.zip " + book + "/1002"), 0);
+  const std::string book = sampleWithSecondChapter(dir, R"([{"type": "paragraph", "id": 200, "data": {"text": ""}}])");
+  ASSERT_FALSE(book.empty());
 
   for (const char* round : {"built", "kept"}) {
     const std::string out = dir.file(std::string("out-") + round);
@@ -190,14 +198,11 @@ TEST(ReaderRenderCommand, AChapterThatSetsNothingIsOneBlankPage) {
 TEST(ReaderRenderCommand, ALayoutTooLongForTheLayoutFileIsNotCalledKept) {
   ScopedAppHome home;
   TempDir dir;
-  const std::string book = dir.file("book");
-  fs::create_directories(book);
-  for (const char* name : {"manifest", "1001", "1003"})
-    fs::copy_file(sourceDir() + "/resources/sample/book/" + name, book + "/" + name);
   std::string text;
   while (text.size() < 70000) text += "the harbour boats came in before light ";
-  writeTextFile(dir.file("content"), R"([{"type": "paragraph", "id": 200, "data": {"text": ")" + text + R"("}}])");
-  ASSERT_EQ(runCommand("cd " + dir.path() + " && zip -q 1002.zip content && mv 1002.zip " + book + "/1002"), 0);
+  const std::string book =
+      sampleWithSecondChapter(dir, R"([{"type": "paragraph", "id": 200, "data": {"text": ")" + text + R"("}}])");
+  ASSERT_FALSE(book.empty());
 
   for (const char* round : {"first", "second"}) {
     const std::string out = dir.file(std::string("out-") + round);
@@ -212,6 +217,8 @@ TEST(ReaderRenderCommand, ALayoutTooLongForTheLayoutFileIsNotCalledKept) {
     std::snprintf(last, sizeof last, "/c02-p%03d.png", pages);
     EXPECT_TRUE(fs::exists(out + last)) << last;
     // The chapters that fit are kept the second time.
-    if (std::string(round) == "second") EXPECT_NE(printed.find("chapter 01: 4 pages, cache kept"), std::string::npos);
+    if (std::string(round) == "second") {
+      EXPECT_NE(printed.find("chapter 01: 4 pages, cache kept"), std::string::npos) << printed;
+    }
   }
 }
