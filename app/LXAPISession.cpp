@@ -478,14 +478,21 @@ void LXAPISession::authenticateWithURLRequest(std::optional<NSURLRequest> reques
         if (!granted) {
           self->leaveAuthenticationWithStatus(LXAPISessionStatusExpired);
           // A reply without a user or a token grants nothing, whatever its status.
-          Value userInfo = Value::dictionary({{NSLocalizedDescriptionKey, error ? "The sign-in was refused."
-                                                                                : "The sign-in reply grants no user."}});
+          // No answer at all is no refusal: the server was never heard.
+          const bool unheard = error && !std::dynamic_pointer_cast<NSHTTPURLResponse>(response);
+          Value userInfo = Value::dictionary(
+              {{NSLocalizedDescriptionKey, unheard ? "The server could not be reached."
+                                           : error ? "The sign-in was refused."
+                                                   : "The sign-in reply grants no user."}});
           // The server's own words say why ("wrong user name or password").
           if (const std::string* reason = reply.isDictionary() ? reply["message"].stringIf() : nullptr)
             userInfo.set(NSLocalizedFailureReasonErrorKey, *reason);
+          else if (unheard && !error->localizedDescription().empty())
+            userInfo.set(NSLocalizedFailureReasonErrorKey, error->localizedDescription());
           auto oauthError = NSError::create(LXAPISessionOAuthErrorDomain, error ? oauthCode(response, reply) : 0,
                                             userInfo, error);
-          HVKLogger::sharedLogger()->logWithLevel(4, "Sign-in failed: %s", oauthError->description().c_str());
+          // Below warning: the caller tells the user, once.
+          HVKLogger::sharedLogger()->logWithLevel(5, "Sign-in failed: %s", oauthError->description().c_str());
           if (failure) DispatchQueue::main()->async([failure, oauthError] { failure(oauthError); });
           return;
         }

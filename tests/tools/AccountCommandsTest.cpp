@@ -110,6 +110,14 @@ TEST(AccountCommandsTest, AFailedSignInKeepsTheSession) {
   EXPECT_NE(status, 0);
   EXPECT_TRUE(has(failed, "qor login: the sign-in was refused: wrong user name or password\n")) << failed;
   EXPECT_TRUE(has(runQor("session", &status), "identifier: " + id));
+  // A server that is not there refused nothing: the one line says so.
+  serve.stop();
+  failed = runQor("login --user reader --password-stdin < " + dir.file("password"), &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(has(failed, "qor login: the server could not be reached: ")) << failed;
+  EXPECT_FALSE(has(failed, "refused")) << failed;
+  EXPECT_FALSE(has(failed, "Sign-in failed")) << "told once, by the command: " << failed;
+  EXPECT_TRUE(has(runQor("session", &status), "identifier: " + id));
 }
 
 }  // namespace
