@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/base/FontFace.h"
@@ -15,13 +16,15 @@ namespace veltrix::font {
 // One font file (a single font or a collection) mapped into memory, with a
 // horizontal face for each face it holds and each face's PostScript name. A file
 // with any face that cannot be used has no faces at all. Faces are opened for
-// their names, then closed but the first; any other stays closed until asked
-// for, since a collection of CJK faces takes megabytes open and a text
-// usually needs one of them. Thread-safe.
+// their names, then closed but the first and the one the opener names; any
+// other stays closed until asked for, since a collection of CJK faces takes
+// megabytes open and a text usually needs one of them. Thread-safe.
 class FontFile : public utility::RefCountedObject {
  public:
-  // A null path leaves a file without faces.
-  explicit FontFile(const char* path);
+  // A null path leaves a file without faces. The face named `keptName`, when
+  // there is one, stays open from the naming pass: opening a CJK face costs
+  // about a millisecond, and its opener asks for it next.
+  explicit FontFile(const char* path, std::string_view keptName = {});
 
   size_t face_count() const { return names_.size(); }
   // The file's face at the index, opened on first request and kept.

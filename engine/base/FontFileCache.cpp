@@ -7,9 +7,9 @@ FontFileCache& FontFileCache::shared() {
   return *cache;
 }
 
-utility::IntrusivePtr<FontFile> FontFileCache::open_file(const std::string& path) {
+utility::IntrusivePtr<FontFile> FontFileCache::open_file(const std::string& path, std::string_view keptName) {
   ++filesOpened_;
-  return utility::make_intrusive<FontFile>(path.c_str());
+  return utility::make_intrusive<FontFile>(path.c_str(), keptName);
 }
 
 bool FontFileCache::face_names(const char* path, std::vector<std::string>* names) {
@@ -32,7 +32,8 @@ utility::IntrusivePtr<FontFace> FontFileCache::open_face(const char* path, const
   std::lock_guard guard(mutex_);
   auto found = files_.find(path);
   if (found == files_.end()) {
-    auto file = open_file(path);
+    // Only a horizontal face is the file's own, worth keeping from the naming pass.
+    auto file = open_file(path, horizontal ? std::string_view(name) : std::string_view());
     found = files_.emplace(path, file->face_count() > 0 ? file : nullptr).first;
   }
   const utility::IntrusivePtr<FontFile>& file = found->second;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -36,7 +37,7 @@ class FontFileCache {
   uint64_t files_opened() const;
 
  private:
-  utility::IntrusivePtr<FontFile> open_file(const std::string& path);
+  utility::IntrusivePtr<FontFile> open_file(const std::string& path, std::string_view keptName = {});
 
   mutable std::mutex mutex_;
   // A null file marks a path whose file had no usable face.
