@@ -11,11 +11,9 @@ FontRegistry& FontRegistry::shared() {
 }
 
 FontRegistry::FontRegistry(const SystemFontList& system, FontFileCache& files)
-    : files_(files) {
+    : files_(files), cascades_(system.cascades) {
   std::lock_guard guard(mutex_);
   for (const auto& [path, names] : system.files) add_font(path, names);
-  system_.cascades = system.cascades;
-  system_.cascade_source = system.cascade_source;
 }
 
 void FontRegistry::register_font_at_path(const char* path) {
@@ -74,7 +72,7 @@ std::vector<std::string>& FontRegistry::fallback_list(size_t style) {
   if (!list) {
     // Only registered names, so that every name in the list can be opened.
     list.emplace();
-    for (const std::string& name : system_.cascade(style)) {
+    for (const std::string& name : cascades_[style]) {
       if (names_.count(name)) list->push_back(name);
     }
   }

@@ -65,7 +65,7 @@ class FontRegistry {
   // Every path index registered for a name, the latest last.
   std::unordered_map<std::string, std::vector<size_t>> names_;
   std::unordered_map<std::string, std::string> aliases_;
-  SystemFontList system_;  // for its cascade lists; its files are added at construction
+  std::array<std::vector<std::string>, 4> cascades_;
   std::array<std::optional<std::vector<std::string>>, 4> fallbackNames_;
 };
 

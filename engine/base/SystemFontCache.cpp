@@ -3,11 +3,8 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
-#include <array>
 #include <fstream>
 #include <map>
-#include <memory>
-#include <mutex>
 #include <set>
 #include <sstream>
 #include <unordered_map>
@@ -56,23 +53,16 @@ bool pattern_is_italic(FcPattern* pattern) {
   return slant != FC_SLANT_ROMAN;
 }
 
-// The query for a family's faces in one style, with fontconfig's substitutions
-// made now: they read the environment (the default languages among others),
-// which may have changed by the time the faces are sorted.
-FcPattern* style_query(FcConfig* config, const std::string& family, bool bold, bool italic) {
+// Fontconfig's order of the installed faces for a family in one style, by
+// PostScript name, keeping faces of that style only.
+std::vector<std::string> sorted_faces(FcConfig* config, const std::string& family, bool bold, bool italic) {
+  std::vector<std::string> names;
   FcPattern* query = FcPatternCreate();
   FcPatternAddString(query, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddInteger(query, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(query, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcConfigSubstitute(config, query, FcMatchPattern);
   FcDefaultSubstitute(query);
-  return query;
-}
-
-// Fontconfig's order of the installed faces for a style's query, by
-// PostScript name, keeping faces of that style only.
-std::vector<std::string> sorted_faces(FcConfig* config, FcPattern* query, bool bold, bool italic) {
-  std::vector<std::string> names;
   FcResult result = FcResultNoMatch;
   // Trimmed: only faces that add coverage to the ones before them.
   if (FcFontSet* sorted = FcFontSort(config, query, FcTrue, nullptr, &result)) {
@@ -84,109 +74,11 @@ std::vector<std::string> sorted_faces(FcConfig* config, FcPattern* query, bool b
     }
     FcFontSetDestroy(sorted);
   }
+  FcPatternDestroy(query);
   return names;
 }
 
 const char* const kStyleKeys[4] = {"ui", "ui-italic", "ui-bold", "ui-bold-italic"};
-
-// What the cascade lists are made from. Sorting the installed faces for a
-// style takes over half a millisecond and a process mostly uses one style,
-// so each style's list is finished on its first request.
-class CascadeSource {
- public:
-  CascadeSource(FcConfig* config, std::unordered_map<std::string, std::string>&& familyOf)
-      : config_(config), familyOf_(std::move(familyOf)) {}
-  CascadeSource(const CascadeSource&) = delete;
-  CascadeSource& operator=(const CascadeSource&) = delete;
-  ~CascadeSource() { release(); }
-
-  // Frees the fontconfig objects; a list not finished by then keeps only its
-  // first faces.
-  void release() {
-    std::lock_guard guard(mutex_);
-    for (Style& style : styles_) {
-      if (style.query) FcPatternDestroy(style.query);
-      style.query = nullptr;
-    }
-    if (config_) FcConfigDestroy(config_);
-    config_ = nullptr;
-  }
-
-  // Sets a style up: the user-interface face, the CJK face, then the faces
-  // fontconfig sorts for the user-interface face's family in that style.
-  void prepare(size_t index, const Configuration& configuration) {
-    const bool bold = index >= 2;
-    const bool italic = index % 2 == 1;
-    auto firstInstalled = [&](const char* key) -> std::string {
-      auto candidates = configuration.find(key);
-      if (candidates == configuration.end()) return "";
-      for (const std::string& name : candidates->second) {
-        if (familyOf_.count(name)) return name;
-      }
-      return "";
-    };
-    Style& style = styles_[index];
-    const std::string ui = firstInstalled(kStyleKeys[index]);
-    add(style.cascade, ui);
-    const std::string cjk = bold ? firstInstalled("cjk-bold") : "";
-    add(style.cascade, cjk.empty() ? firstInstalled("cjk") : cjk);
-    style.query = style_query(config_, ui.empty() ? "sans-serif" : familyOf_.at(ui), bold, italic);
-  }
-
-  std::vector<std::string> cascade(size_t index) {
-    std::lock_guard guard(mutex_);
-    Style& style = styles_[index];
-    if (style.query) {
-      for (const std::string& name : sorted_faces(config_, style.query, index >= 2, index % 2 == 1)) {
-        if (familyOf_.count(name)) add(style.cascade, name);
-      }
-      FcPatternDestroy(style.query);
-      style.query = nullptr;
-    }
-    return style.cascade;
-  }
-
- private:
-  struct Style {
-    std::vector<std::string> cascade;
-    FcPattern* query = nullptr;  // until the cascade is finished
-  };
-
-  static void add(std::vector<std::string>& cascade, const std::string& name) {
-    if (!name.empty() && std::find(cascade.begin(), cascade.end(), name) == cascade.end()) cascade.push_back(name);
-  }
-
-  std::mutex mutex_;
-  FcConfig* config_;  // null once released
-  std::unordered_map<std::string, std::string> familyOf_;  // family of each installed face name
-  std::array<Style, 4> styles_;
-};
-
-// The sources alive at exit give their fontconfig objects back then: the
-// registry that holds one is never torn down, and fontconfig's patterns point
-// within themselves by offsets, which a leak checker cannot follow.
-class LiveCascadeSources {
- public:
-  static LiveCascadeSources& shared() {
-    static LiveCascadeSources sources;
-    return sources;
-  }
-  ~LiveCascadeSources() {
-    for (const std::weak_ptr<CascadeSource>& weak : sources_) {
-      if (auto source = weak.lock()) source->release();
-    }
-  }
-
-  void add(const std::shared_ptr<CascadeSource>& source) {
-    std::lock_guard guard(mutex_);
-    std::erase_if(sources_, [](const std::weak_ptr<CascadeSource>& weak) { return weak.expired(); });
-    sources_.push_back(source);
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::weak_ptr<CascadeSource>> sources_;
-};
 
 }  // namespace
 
@@ -235,10 +127,28 @@ SystemFontList SystemFontCache::read(const std::string& configurationPath) {
   }
   FcFontSetDestroy(installed);
 
-  auto source = std::make_shared<CascadeSource>(config, std::move(familyOf));
-  for (size_t style = 0; style < 4; ++style) source->prepare(style, configuration);
-  LiveCascadeSources::shared().add(source);
-  list.cascade_source = [source](size_t style) { return source->cascade(style); };
+  auto firstInstalled = [&](const std::vector<std::string>& candidates) -> std::string {
+    for (const std::string& name : candidates) {
+      if (familyOf.count(name)) return name;
+    }
+    return "";
+  };
+  for (int bold = 0; bold < 2; ++bold) {
+    for (int italic = 0; italic < 2; ++italic) {
+      std::vector<std::string>& cascade = list.cascades[SystemFontList::style_index(bold, italic)];
+      auto add = [&](const std::string& name) {
+        if (!name.empty() && std::find(cascade.begin(), cascade.end(), name) == cascade.end()) cascade.push_back(name);
+      };
+      const std::string ui = firstInstalled(configuration[kStyleKeys[SystemFontList::style_index(bold, italic)]]);
+      add(ui);
+      std::string cjk = bold ? firstInstalled(configuration["cjk-bold"]) : "";
+      add(cjk.empty() ? firstInstalled(configuration["cjk"]) : cjk);
+      for (const std::string& name : sorted_faces(config, ui.empty() ? "sans-serif" : familyOf[ui], bold, italic)) {
+        if (familyOf.count(name)) add(name);
+      }
+    }
+  }
+  FcConfigDestroy(config);
   return list;
 }
 

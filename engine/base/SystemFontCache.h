@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,26 +14,15 @@ struct SystemFontList {
   // Index of a style in `cascades`.
   static size_t style_index(bool bold, bool italic) { return (bold ? 2 : 0) + (italic ? 1 : 0); }
 
-  // The cascade list of a style: the source's answer when there is a source,
-  // else `cascades`.
-  std::vector<std::string> cascade(size_t style) const {
-    return cascade_source ? cascade_source(style) : cascades[style];
-  }
-
   std::vector<std::pair<std::string, std::vector<std::string>>> files;  // path and its names
   std::array<std::vector<std::string>, 4> cascades;
-  // Makes a style's list when it is first needed: sorting the system's faces
-  // for one style takes over half a millisecond, and a process mostly uses one
-  // style. Thread-safe; the same list for a style on every call.
-  std::function<std::vector<std::string>(size_t style)> cascade_source;
 };
 
 // Reads the system's fonts from fontconfig. The user-interface font of each
 // style and the CJK faces that follow it come from a configuration file (see
 // resources/veltrix/system-fonts.conf); the rest of a cascade list is
-// fontconfig's order for the user-interface font, in the same style, sorted
-// when a style's list is first asked for. Never fails: what cannot be read is
-// left out with a warning.
+// fontconfig's order for the user-interface font, in the same style. Never
+// fails: what cannot be read is left out with a warning.
 class SystemFontCache {
  public:
   // The configuration file in the engine's resource directory.

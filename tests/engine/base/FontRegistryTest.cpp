@@ -190,22 +190,6 @@ TEST(SystemFontCacheTest, InstalledFontsAndCascadesFromFontconfigAndTheConfigura
   }
 }
 
-TEST(SystemFontCacheTest, ACascadeIsTheSameWhicheverStyleIsAskedFirstAndOutlivesTheList) {
-  const std::string configuration = sourceDir() + "/resources/veltrix/system-fonts.conf";
-  // Each style's list is sorted on its first request: the order of requests,
-  // asking again and dropping the list the registry was made from change nothing.
-  const SystemFontList forward = SystemFontCache::read(configuration);
-  std::vector<std::vector<std::string>> expected;
-  for (size_t style = 0; style < 4; ++style) expected.push_back(forward.cascade(style));
-  TestRegistry t(SystemFontCache::read(configuration));
-  for (size_t style : {3, 1, 2, 0, 3}) {
-    const auto names = t.registry.system_fallback_names(style >= 2, style % 2 == 1);
-    EXPECT_EQ(names, expected[style]) << style;
-    EXPECT_EQ(forward.cascade(style), expected[style]) << style;
-  }
-  EXPECT_NE(expected[0], expected[2]);
-}
-
 TEST(SystemFontCacheTest, AFontconfigWithoutFontsGivesAnEmptyList) {
   TempDir dir;
   writeTextFile(dir.file("fonts.conf"),
@@ -221,7 +205,7 @@ TEST(SystemFontCacheTest, AFontconfigWithoutFontsGivesAnEmptyList) {
     unsetenv("FONTCONFIG_FILE");
   }
   EXPECT_TRUE(system.files.empty());
-  for (size_t style = 0; style < 4; ++style) EXPECT_TRUE(system.cascade(style).empty());
+  for (const auto& cascade : system.cascades) EXPECT_TRUE(cascade.empty());
   // A registry of no system fonts still serves the app's own.
   TestRegistry t(system);
   t.registry.register_font_at_path(testFontPath("QorTest-Regular.ttf").c_str());
@@ -233,7 +217,7 @@ TEST(SystemFontCacheTest, AMissingConfigurationLeavesFontconfigsOrder) {
   TempDir dir;
   const SystemFontList system = SystemFontCache::read(dir.file("none.conf"));
   EXPECT_FALSE(system.files.empty());
-  EXPECT_FALSE(system.cascade(0).empty());
+  EXPECT_FALSE(system.cascades[0].empty());
 }
 
 }  // namespace
