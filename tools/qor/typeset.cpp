@@ -262,11 +262,13 @@ int run(const QorArguments& args) {
   // are bounded by the memory the writing may take (kDrawingBytes), not by the
   // processors, whose number only grows the memory: they stay within it,
   // below the usable processors and a job for every eight pages, which a
-  // short text would pay for to gain a few milliseconds. Within that they are
-  // as many as the building keeps fed: the first runs alone, and after each
-  // page a job asks for a companion while the pages so far took longer to
-  // draw than to build times the jobs running (more would only wait for the
-  // typesetter); one that finds more jobs running than that ends. A page's
+  // short text would pay for to gain a few milliseconds. They start together:
+  // a page takes far longer to draw than to build, and jobs started one a
+  // page leave processors idle for the first few pages, a tenth of a short
+  // text's time. Then they stay as many as the building keeps fed: after each
+  // page a job ends if more are running than the pages so far took to draw
+  // over the time to build them (more would only wait for the typesetter),
+  // and asks for a companion if fewer are and pages are left. A page's
   // lines are drawn in parallel only when there are too few pages to keep the
   // processors busy.
   const size_t processors = usableProcessorCount();
@@ -374,6 +376,8 @@ int run(const QorArguments& args) {
       if (companion) companions->async(queue, job);
     }
   };
+  drawing.jobs = most_jobs;
+  for (uint64_t k = 1; k < most_jobs; ++k) companions->async(queue, job);
   job();
   companions->wait();
   drawing.window = {};
