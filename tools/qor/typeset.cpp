@@ -67,6 +67,12 @@ constexpr uint64_t kPagesAJob = 8;  // a drawing job is started for every so man
 // one job, 0.62 s with four and 0.42 s with eight, in 21, 26 and 34 MB.
 constexpr uint64_t kDrawingBytes = uint64_t(13) << 19;
 constexpr uint64_t kJobBytesBesideThePicture = uint64_t(512) << 10;
+// The jobs drawing a text longer than a window. Drawing is nearly all of its
+// time, and three jobs bring that under two fifths of one job's; a fourth,
+// whose picture and compressor share the processors' caches with the others,
+// makes every page dearer: 1 MB of text took 2.7% more processor time with
+// four jobs than with three, to end in 2.0 s instead of 2.5 s.
+constexpr uint64_t kLongTextJobs = 3;
 
 // A whole number in [low, high].
 bool readNumber(const QorArguments& args, const char* option, uint64_t low, uint64_t high, uint64_t* value) {
@@ -262,7 +268,8 @@ int run(const QorArguments& args) {
   // are bounded by the memory the writing may take (kDrawingBytes), not by the
   // processors, whose number only grows the memory: they stay within it,
   // below the usable processors and a job for every eight pages, which a
-  // short text would pay for to gain a few milliseconds. They start together:
+  // short text would pay for to gain a few milliseconds, and kLongTextJobs
+  // for a text of several windows. They start together:
   // a page takes far longer to draw than to build, and jobs started one a
   // page leave processors idle for the first few pages, a tenth of a short
   // text's time. Then they stay as many as the building keeps fed: after each
@@ -277,7 +284,7 @@ int run(const QorArguments& args) {
                              kJobBytesBesideThePicture;
   const uint64_t most_jobs = std::max<uint64_t>(
       1, std::min({uint64_t(processors), known_pages / kPagesAJob + (known_pages % kPagesAJob != 0),
-                   kDrawingBytes / job_bytes}));
+                   kDrawingBytes / job_bytes, windows.done() ? std::numeric_limits<uint64_t>::max() : kLongTextJobs}));
   constexpr uint64_t kNoPage = std::numeric_limits<uint64_t>::max();
   struct Drawing {
     std::mutex mutex;  // the typesetter's, and the rest
