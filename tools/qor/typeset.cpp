@@ -269,10 +269,10 @@ int run(const QorArguments& args) {
   // processors, whose number only grows the memory: they stay within it,
   // below the usable processors and a job for every eight pages, which a
   // short text would pay for to gain a few milliseconds, and kLongTextJobs
-  // for a text of several windows. They start together:
-  // a page takes far longer to draw than to build, and jobs started one a
-  // page leave processors idle for the first few pages, a tenth of a short
-  // text's time. Then they stay as many as the building keeps fed: after each
+  // for a text of several windows. They start together: a page takes far
+  // longer to draw than to build, and jobs started one a page leave
+  // processors idle for the first few pages, a tenth of a short text's time.
+  // Then they stay as many as the building keeps fed: after each
   // page a job ends if more are running than the pages so far took to draw
   // over the time to build them (more would only wait for the typesetter),
   // and asks for a companion if fewer are and pages are left. A page's
