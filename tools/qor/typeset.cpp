@@ -61,18 +61,20 @@ constexpr uint64_t kMargin = 16;  // points around the text area
 constexpr uint64_t kPagesAJob = 8;  // a drawing job is started for every so many pages
 // What the drawing jobs in flight may hold together: each a picture and, beside
 // it, a compressor with its output and the pages it built, about half a
-// megabyte more. Four jobs at the default size, fewer for larger pages: each
-// job costs some 1.7 MB of resident memory, and past four they gain little
-// time, as the pages are built one at a time: 300 KB of text took 1.85 s with
-// one job, 0.62 s with four and 0.42 s with eight, in 21, 26 and 34 MB.
+// megabyte more. Room for four jobs at the default size, fewer for larger
+// pages: each job costs some 1.7 MB of resident memory, and past four they
+// gain little time, as the pages are built one at a time: 300 KB of text took
+// 1.85 s with one job, 0.62 s with four and 0.42 s with eight, in 21, 26 and
+// 34 MB.
 constexpr uint64_t kDrawingBytes = uint64_t(13) << 19;
 constexpr uint64_t kJobBytesBesideThePicture = uint64_t(512) << 10;
-// The jobs drawing a text longer than a window. Drawing is nearly all of its
-// time, and three jobs bring that under two fifths of one job's; a fourth,
-// whose picture and compressor share the processors' caches with the others,
-// makes every page dearer: 1 MB of text took 2.7% more processor time with
-// four jobs than with three, to end in 2.0 s instead of 2.5 s.
-constexpr uint64_t kLongTextJobs = 3;
+// The most jobs drawing at once. Drawing is nearly all of the time, and three
+// jobs bring it under two fifths of one job's; a fourth, whose picture and
+// compressor share the processors' caches with the others, makes every page
+// dearer: 1 MB of text took 2.7% more processor time with four jobs than with
+// three, to end in 2.0 s instead of 2.5 s, and 35 KB (30 pages) 3% more, to
+// end in 0.10 s instead of 0.11 s.
+constexpr uint64_t kMostJobs = 3;
 
 // A whole number in [low, high].
 bool readNumber(const QorArguments& args, const char* option, uint64_t low, uint64_t high, uint64_t* value) {
@@ -267,24 +269,23 @@ int run(const QorArguments& args) {
   // job holds its picture and compressor for its life, so the jobs in flight
   // are bounded by the memory the writing may take (kDrawingBytes), not by the
   // processors, whose number only grows the memory: they stay within it,
-  // below the usable processors and a job for every eight pages, which a
-  // short text would pay for to gain a few milliseconds, and kLongTextJobs
-  // for a text of several windows. They start together: a page takes far
-  // longer to draw than to build, and jobs started one a page leave
-  // processors idle for the first few pages, a tenth of a short text's time.
-  // Then they stay as many as the building keeps fed: after each
-  // page a job ends if more are running than the pages so far took to draw
-  // over the time to build them (more would only wait for the typesetter),
-  // and asks for a companion if fewer are and pages are left. A page's
-  // lines are drawn in parallel only when there are too few pages to keep the
-  // processors busy.
+  // below the usable processors, a job for every eight pages, which a short
+  // text would pay for to gain a few milliseconds, and kMostJobs. They start
+  // together: a page takes far longer to draw than to build, and jobs started
+  // one a page leave processors idle for the first few pages, a tenth of a
+  // short text's time. Then they stay as many as the building keeps fed:
+  // after each page a job ends if more are running than the pages so far took
+  // to draw over the time to build them (more would only wait for the
+  // typesetter), and asks for a companion if fewer are and pages are left. A
+  // page's lines are drawn in parallel only when there are too few pages to
+  // keep the processors busy.
   const size_t processors = usableProcessorCount();
   const bool parallel_lines = known_pages < processors;
   const uint64_t job_bytes = uint64_t(pngInPlaceBytesPerRow(picture_width, PNGColour::RGBA)) * picture_height +
                              kJobBytesBesideThePicture;
   const uint64_t most_jobs = std::max<uint64_t>(
       1, std::min({uint64_t(processors), known_pages / kPagesAJob + (known_pages % kPagesAJob != 0),
-                   kDrawingBytes / job_bytes, windows.done() ? std::numeric_limits<uint64_t>::max() : kLongTextJobs}));
+                   kDrawingBytes / job_bytes, kMostJobs}));
   constexpr uint64_t kNoPage = std::numeric_limits<uint64_t>::max();
   struct Drawing {
     std::mutex mutex;  // the typesetter's, and the rest
